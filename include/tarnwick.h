@@ -1,0 +1,298 @@
+/*
+ * tarnwick: SNMPv1 get, get-next and set for one device at a time over UDP
+ * (IPv4, IPv6) or IPX, broadcast discovery, and settings written through a
+ * device's web interface over HTTPS.
+ *
+ * Rules for every function below:
+ *  - Functions trust their arguments. A handle must come from Init or Init2 and
+ *    not yet have gone to Quit (only Quit accepts NULL). Texts are never NULL.
+ *    Caller records respect the limits documented with them.
+ *  - The caller owns every handle (from Init/Init2 until Quit) and every record
+ *    and array it passes; the library touches them only during the call.
+ *  - One thread per handle: a handle must not be used by two threads at once.
+ *    The gmain family keeps process-wide state and is not reentrant.
+ *  - Windows Sockets start count: the handle and discovery functions and
+ *    GetMyIPAddress need a successful WinsockStart first (one WinsockClose per
+ *    start). The one-call entries and the gmain reads start and stop it
+ *    themselves.
+ *  - Result-code families:
+ *      handle loads   0 ok; >0 the answer's SNMP error-status; -1 socket failure
+ *                     or no answer within the wait; -2 request not encodable;
+ *                     -3 answer not decodable; -10 answer value longer than the
+ *                     item's buffer; -11 answer type differs from the request's
+ *                     (set); 5 IPX address text unreadable.
+ *      one-call       as the loads, plus -1 host does not resolve, 5 no usable
+ *                     address, resolver failures as Windows Sockets codes
+ *                     (11001 host not found, 11002, 11003, 11004, 10047, ...).
+ *      gmain family   0 ok; 5 failure; resolver codes as above.
+ *      web interface  0 ok; 99 not built or not sent; 401 credentials refused;
+ *                     1000 an HTTPS step failed; 1001..1006 device codes -1..-6;
+ *                     1099 other device code; 1098 type outside the table;
+ *                     otherwise the HTTP status.
+ *      boolean        SetOidMess, WinsockStart, BroadCastLoad,
+ *                     BroadCastLoadBind, SetIP2: 1 success, 0 failure.
+ *  - No exception other than out-of-memory (std::bad_alloc) leaves a function.
+ */
+#ifndef TARNWICK_H
+#define TARNWICK_H
+
+#include <stdint.h>
+
+#if defined(TARNWICK_BUILDING)
+#define TW_API __attribute__((visibility("default")))
+#else
+#define TW_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct addrinfo; /* the system resolver's record, <netdb.h> */
+
+/* The request handle; opaque to callers. */
+typedef struct SNMP SNMP;
+
+/* Value type codes shared by every record of the SNMP paths. Except 7 each
+ * equals the BER tag sent and received. */
+enum {
+    SNMP_TYPE_BOOLEAN = 1,
+    SNMP_TYPE_INTEGER = 2,
+    SNMP_TYPE_OCTETS = 4,
+    SNMP_TYPE_NULL = 5,
+    SNMP_TYPE_OID = 6,
+    SNMP_TYPE_HEX = 7, /* hex text, turned into octets before a set */
+    SNMP_TYPE_IPADDRESS = 64,
+    SNMP_TYPE_COUNTER32 = 65,
+    SNMP_TYPE_GAUGE32 = 66,
+    SNMP_TYPE_TIMETICKS = 67,
+    SNMP_TYPE_OPAQUE = 68
+};
+
+/* PDU types of a request. */
+enum { SNMP_OP_GET = 0, SNMP_OP_GETNEXT = 1, SNMP_OP_SET = 3 };
+
+/* Protocols of a handle: any value other than 6 means IP. */
+enum { SNMP_PROTOCOL_IP = 2, SNMP_PROTOCOL_IPX = 6 };
+
+/* An OID buffer: arcs has room for capacity + 1 entries. */
+typedef struct OID_ARCS {
+    uint16_t count;
+    uint16_t capacity;
+    uint32_t *arcs;
+} OID_ARCS;
+
+/* A byte-string buffer. */
+typedef struct OCTETS {
+    uint16_t length;
+    uint16_t capacity;
+    unsigned char *data;
+} OCTETS;
+
+/* One object: dotted OID text, value bytes or text, and for types 2 and 65
+ * the number itself in length. length of types 4, 7 and 64 is 0..256. */
+typedef struct OID_VALUE {
+    char oid[512];
+    char value[256];
+    int32_t length;
+    int32_t type;
+} OID_VALUE;
+
+/* One variable of the gmain family's message block. */
+typedef struct SNMP_VARBIND {
+    int32_t type;
+    OID_ARCS *oid;
+    int32_t intValue;
+    OCTETS *octets;
+    OID_ARCS *oidValue;
+    uint16_t encodedLength;
+} SNMP_VARBIND;
+
+/* The gmain family's message block. vars is followed by as many further
+ * entries as the caller allocates (at least count in all). */
+typedef struct SNMP_MSG {
+    int32_t version;
+    OCTETS community;
+    int32_t pduType;
+    int32_t requestId;
+    int32_t errorStatus;
+    int32_t errorIndex;
+    uint32_t count;
+    SNMP_VARBIND vars[1];
+} SNMP_MSG;
+
+/* One object of a one-call request. For a get, value must hold 256 bytes. */
+typedef struct MIB_ITEM {
+    const char *oid;
+    int32_t type;
+    int32_t length;
+    char *value;
+} MIB_ITEM;
+
+/* The parameter block of the GetSetMIBs family; count is 0..25. */
+typedef struct MIB_REQUEST {
+    const char *readCommunity;
+    int32_t operation;
+    uint32_t count;
+    const char *host;
+    int32_t protocol;
+    MIB_ITEM items[25];
+    const char *writeCommunity;
+} MIB_REQUEST;
+
+/* One value of a discovery record; address and errorStatus are written in
+ * the first element of the caller's array only. */
+typedef struct DISCOVERY_VALUE {
+    char address[21];
+    char oid[512];
+    char value[256];
+    int32_t length;
+    int32_t type;
+    int32_t errorStatus;
+} DISCOVERY_VALUE;
+
+/* One result entry of gmain, gmain2 and gmain2_timeout. octets->data must
+ * have room for octets->capacity + 1 bytes. */
+typedef struct GMAIN_VAR {
+    uint32_t reserved0;
+    int32_t type;
+    int32_t intValue;
+    OCTETS *octets;
+    uint32_t reserved1;
+    uint32_t reserved2;
+} GMAIN_VAR;
+
+/* One record of SetMibViaHttps; type 1 integer, 2 text, 3 hex text. */
+typedef struct SET_MIB_ITEM {
+    const char *oid;
+    int32_t type;
+    const char *value;
+} SET_MIB_ITEM;
+
+/* ---- Library frame and handle ---------------------------------------- */
+
+/* Starts Windows Sockets for the process: 1 started, 0 not. */
+TW_API int WinsockStart(void);
+/* Ends one WinsockStart. */
+TW_API void WinsockClose(void);
+/* *out := a new handle; its read community is the DefaultReadCommunity
+ * setting. firstRequestId + 1 is the first request's id. */
+TW_API void Init(const char *writeCommunity, int operation, int protocol, int firstRequestId, SNMP **out);
+/* *out := a new handle with both communities. */
+TW_API void Init2(const char *writeCommunity, const char *readCommunity, int operation, int protocol,
+                  int firstRequestId, SNMP **out);
+/* Dotted IPv4 text, or for IPX 8 hex digits, a colon and 12 hex digits. */
+TW_API void SetAddress(const char *address, SNMP *handle);
+/* From now on IP exchanges go to info's address; the caller keeps the
+ * record's socket address alive while the handle is used. */
+TW_API void SetAddressInfo(const struct addrinfo *info, SNMP *handle);
+/* 0 get, 1 get-next, 3 set. */
+TW_API void SetOperation(int operation, SNMP *handle);
+/* The wait for the socket to take the request, and again for the answer. */
+TW_API void SetWaitTime(int seconds, int microseconds, SNMP *handle);
+/* The last answer's error-status. */
+TW_API int GetError_Sts(SNMP *handle);
+/* The last answer's error-index. */
+TW_API int GetError_Idx(SNMP *handle);
+/* Deletes the handle; NULL does nothing. */
+TW_API void Quit(SNMP *handle);
+
+/* ---- Items ------------------------------------------------------------- */
+
+/* Appends one item per record: 1 all taken (also count <= 0), 0 a record was
+ * rejected (an IpAddress text with fewer than three dots); the items made
+ * before it stay. */
+TW_API int SetOidMess(OID_VALUE *records, int count, SNMP *handle);
+/* Deletes every item. */
+TW_API void OidMessClear(SNMP *handle);
+/* The answer integer for INTEGER and Counter32 answers; otherwise 0 after
+ * copying the answer octets (no terminator; *length := their count), or -1
+ * (no such item, no octet buffer, *length too small). */
+TW_API int GetValue(int index, char *buffer, int *length, SNMP *handle);
+/* Item index's answer into *record: 0. An index outside the list writes
+ * nothing and gives -1. */
+TW_API int GetValueEx(int index, OID_VALUE *record, SNMP *handle);
+/* Every item's answer into records[i]: 0, or -1 when count is below the
+ * number of items (nothing written). */
+TW_API int GetValuesEx(OID_VALUE *records, int count, SNMP *handle);
+
+/* ---- Loads --------------------------------------------------------------- */
+
+/* One exchange with the handle's device; see the handle-load codes above. */
+TW_API int Load(SNMP *handle);
+/* As Load; the integer is not read. */
+TW_API int LoadEx(int reserved, SNMP *handle);
+/* Sends once more the request the last Load or LoadEx encoded. */
+TW_API int QuickLoad(SNMP *handle);
+
+/* ---- One-call requests and utilities ------------------------------------ */
+
+/* Get, get-next or set of a whole block over IPv4; for a get the answers are
+ * written back into the block. */
+TW_API int GetSetMIBs(MIB_REQUEST *request);
+/* Exactly as GetSetMIBs. */
+TW_API int GetSetMIBs2(MIB_REQUEST *request);
+/* As GetSetMIBs, the host resolved by the system resolver and tried in the
+ * order of the IPv6 preference setting. */
+TW_API int GetSetMIBsV6(MIB_REQUEST *request);
+/* Exactly as GetSetMIBsV6. */
+TW_API int GetSetMIBs2V6(MIB_REQUEST *request);
+/* The local IPv4 addresses as dotted texts, entry i at
+ * buffer + i * entrySize: the number written; -1 host name unreadable (no
+ * WinsockStart); -2 host name does not resolve; -3 maxCount entries written. */
+TW_API int GetMyIPAddress(char *buffer, int entrySize, int maxCount);
+/* Stores the library version (2.3): 0. */
+TW_API int Get_VersionInfo(double *version);
+
+/* ---- Discovery ------------------------------------------------------------ */
+
+/* Broadcasts the handle's request to destination's port 161 and records every
+ * answer with error-status 0 until the time-out: 1 sent, 0 socket failure. */
+TW_API int BroadCastLoad(const char *destination, int timeoutSeconds, SNMP *handle);
+/* As BroadCastLoad from a socket bound to localAddress. */
+TW_API int BroadCastLoadBind(const char *destination, const char *localAddress, int timeoutSeconds,
+                             SNMP *handle);
+/* Number of recorded answers. */
+TW_API int GetBroadCastSize(SNMP *handle);
+/* Record index into out[0..]: 0 written; 1 no such record; 2 count is below
+ * the record's number of values. */
+TW_API int GetBroadCastValue(int index, DISCOVERY_VALUE *out, int count, SNMP *handle);
+
+/* ---- gmain family ------------------------------------------------------------ */
+
+/* Prepares a message block with the DefaultReadCommunity setting. */
+TW_API void snmp_init(SNMP_MSG *msg, int count);
+/* Prepares a message block with the second community buffer. */
+TW_API void snmp_init2(SNMP_MSG *msg, int count);
+/* Sets the gmain target: 1 resolved, 0 not. */
+TW_API int SetIP2(const char *host);
+/* The target's dotted address text. */
+TW_API const char *GetIP(void);
+/* Reads count (at most 10) variables from the SetIP2 target: 0 or 5. */
+TW_API int gmain(SNMP_MSG *msg, GMAIN_VAR *vars, int count);
+/* As gmain from host. */
+TW_API int gmain2(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host);
+/* As gmain2 with a wait of timeoutSeconds (0..3600, else 2). */
+TW_API int gmain2_timeout(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host, int timeoutSeconds);
+
+/* ---- Web interface ------------------------------------------------------------ */
+
+/* Sets count records through the device web interface: 0 all set, else the
+ * web-interface codes above. */
+TW_API int SetMibViaHttps(SET_MIB_ITEM *items, int count, const char *host, const char *user,
+                          const char *password);
+/* The HTTP status of the password check; 200 when the device accepted. */
+TW_API int ConfirmPasswordViaHttps(const char *host, const char *user, const char *password);
+/* A load that sends a set over HTTPS when the device reports the web
+ * interface, else the ordinary Load. reserved is not read. */
+TW_API int LoadSnmpOrHttps(SNMP *handle, int reserved, const char *user, const char *password);
+/* GetSetMIBs loading through LoadSnmpOrHttps. */
+TW_API int GetSetMIBsSnmpOrHttps(MIB_REQUEST *request, int reserved, const char *user, const char *password);
+/* GetSetMIBsV6 loading through LoadSnmpOrHttps. */
+TW_API int GetSetMIBsV6SnmpOrHttps(MIB_REQUEST *request, int reserved, const char *user, const char *password);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TARNWICK_H */

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The one test command: installs what the build and the tests need, then
+# builds and runs the whole suite twice (plain, and under AddressSanitizer
+# with UndefinedBehaviorSanitizer), builds the 32-bit library whose
+# static_asserts check the caller records, and runs the fuzz targets for a
+# bounded number of inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libsnmp-dev snmpd snmp libcurl4-openssl-dev apache2 iproute2 python3
+          openssl binutils util-linux)
+missing=()
+for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+run_suite() {  # build dir, extra cmake arguments...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  ninja -C "$dir" >/dev/null
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "== tests"
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_BENCH=ON
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
+
+echo "== 32-bit build (record layout)"
+cmake -S "$root" -B build/m32 -G Ninja -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
+  -DTARNWICK_HTTPS=OFF -DTARNWICK_TESTS=OFF >/dev/null
+ninja -C build/m32 >/dev/null
+echo "32-bit libtarnwick.so built: $(file -b build/m32/src/libtarnwick.so | cut -d, -f1-2)"
+
+if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
+  echo "== fuzz targets"
+  CC=clang CXX=clang++ cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF >/dev/null
+  ninja -C build/fuzz >/dev/null
+  for target in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    "$target" -runs=200000 -max_len=1600 >/dev/null 2>"build/fuzz/$(basename "$target").log" ||
+      { tail -40 "build/fuzz/$(basename "$target").log"; exit 1; }
+    echo "$(basename "$target"): 200000 inputs, no failure"
+  done
+fi
+echo "== all passed"

@@ -1,0 +1,23 @@
+#include "api/tarnwick_app.h"
+
+#include "platform/load_order.h"
+
+namespace tarnwick {
+namespace {
+const AFX_MSGMAP_ENTRY kMessageEntries[] = {{0}};
+const AFX_MSGMAP kMessageMap = {&CWinApp::GetThisMessageMap, kMessageEntries};
+}  // namespace
+
+CTarnwickV6App::CTarnwickV6App() : CWinApp(nullptr) {}
+CTarnwickV6App::~CTarnwickV6App() = default;
+const AFX_MSGMAP *CTarnwickV6App::GetMessageMap() const { return &kMessageMap; }
+
+TW_PROCESS_OBJECT(TW_LOAD_ORDER_APP) CTarnwickV6App theApp;
+
+// The class library's DLL entry: after every process-wide object is built it
+// runs the application's start-up step; at unload its exit step, before the
+// objects are destroyed.
+__attribute__((constructor(TW_LOAD_ORDER_DLL_ENTRY))) static void DllProcessAttach() { theApp.InitInstance(); }
+__attribute__((destructor(TW_LOAD_ORDER_DLL_ENTRY))) static void DllProcessDetach() { theApp.ExitInstance(); }
+
+}  // namespace tarnwick
