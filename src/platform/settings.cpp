@@ -2,7 +2,11 @@
 
 namespace tarnwick::settings {
 
-// The built-in default is the community every SNMPv1 agent ships with.
+// Until the settings are read from the registry file, every setting has its
+// built-in default.
 std::string DefaultReadCommunity() { return "public"; }
+std::string IpxTunnelPeer() { return "127.0.0.1:213"; }
+std::string CertificateAuthorityFile() { return std::string(); }
+bool VerifyDeviceCertificate() { return true; }
 
 }  // namespace tarnwick::settings
