@@ -96,6 +96,7 @@ TEST(OidMessIpAddress, RecordsToFourAddressBytes) {
       {"empty parts", "...", 3, true, {0, 0, 0, 0}},
       {"not numbers", "a.b.c.d", 7, true, {0, 0, 0, 0}},
       {"terminated before length", std::string("10.1.2.3\0" "99", 11), 20, true, {10, 1, 2, 3}},
+      {"terminated before its third dot", std::string("1.2\0.3.4", 8), 8, false, {}},
       {"two dots", "1.2.3", 5, false, {}},
       {"two dots", "10.0.0", 6, false, {}},
       {"dots past length", "1.2.3.4", 5, false, {}},
@@ -221,6 +222,8 @@ TEST(OidMessBuffers, BuildingAgainReplacesBuffersAndKeepsTheAnswerFields) {
   OID_VALUE integer = MakeRecord("1.3.6.3", SNMP_TYPE_INTEGER, "", 9);
   ASSERT_EQ(item.InitFromRecord(&integer), 1);
   EXPECT_EQ(item.requestInteger, 9);
+  EXPECT_EQ(item.answerType, SNMP_TYPE_OCTETS);
+  EXPECT_EQ(item.answerInteger, 77);
   EXPECT_EQ(item.requestOctets, nullptr);
   EXPECT_EQ(item.answerOctets, nullptr);
 }

@@ -246,6 +246,7 @@ TEST_F(Items, ConvertHexValueTurnsHexTextIntoOctets) {
       {"abc", {0xAB}},
       {"zz12", {0x00, 0x00}},
       {"12zz34", {0x12, 0x00, 0x00}},
+      {"-1ab", {0x00, 0x00}},
       {"", {}},
       {"FFff00", {0xFF, 0xFF, 0x00}},
       {std::string(255, 'e'), Octets(127, 0xEE)},
