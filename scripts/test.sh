@@ -11,7 +11,7 @@ jobs=$(nproc)
 
 packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev libsnmp-dev snmpd snmp libcurl4-openssl-dev apache2 iproute2 python3
-          openssl binutils util-linux)
+          openssl binutils util-linux pkg-config file)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -38,7 +38,7 @@ echo "== 32-bit build (record layout)"
 cmake -S "$root" -B build/m32 -G Ninja -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
   -DTARNWICK_HTTPS=OFF -DTARNWICK_TESTS=OFF >/dev/null
 ninja -C build/m32 >/dev/null
-echo "32-bit libtarnwick.so built: $(file -b build/m32/src/libtarnwick.so | cut -d, -f1-2)"
+echo "32-bit libtarnwick.so built: $(file -bL build/m32/src/libtarnwick.so | cut -d, -f1-2)"
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets"

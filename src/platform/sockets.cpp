@@ -1,11 +1,63 @@
 #include "platform/sockets.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace tarnwick {
 namespace {
+
 std::atomic<int> g_startCount{0};
+thread_local int t_lastError = 0;
+
+int Fail(int code) {
+  t_lastError = code;
+  return SOCKET_ERROR;
 }
+
+int FailErrno() { return Fail(WinsockErrorFromErrno(errno)); }
+
+bool RequireStarted() {
+  if (g_startCount.load() > 0) return true;
+  t_lastError = WSANOTINITIALISED;
+  return false;
+}
+
+socklen_t ToSockLen(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
+
+// Storage behind the host entries handed out, one per thread as Windows
+// keeps one per thread.
+struct HostEntryStorage {
+  hostent entry{};
+  std::string name;
+  std::vector<in_addr> addresses;
+  std::vector<char *> addressList;
+  char *aliases[1] = {nullptr};
+
+  hostent *Publish() {
+    addressList.clear();
+    for (in_addr &a : addresses) addressList.push_back(reinterpret_cast<char *>(&a));
+    addressList.push_back(nullptr);
+    entry.h_name = name.data();
+    entry.h_aliases = aliases;
+    entry.h_addrtype = AF_INET;
+    entry.h_length = sizeof(in_addr);
+    entry.h_addr_list = addressList.data();
+    return &entry;
+  }
+};
+thread_local HostEntryStorage t_host;
+thread_local char t_ntoa[16];
+
+}  // namespace
 
 int WSAStartup(uint16_t versionRequested) {
   const unsigned major = versionRequested & 0xFF;
@@ -19,9 +71,267 @@ int WSACleanup() {
   while (count > 0) {
     if (g_startCount.compare_exchange_weak(count, count - 1)) return 0;
   }
-  return SOCKET_ERROR;
+  return Fail(WSANOTINITIALISED);
 }
 
 bool WinsockStarted() { return g_startCount.load() > 0; }
+int WSAGetLastError() { return t_lastError; }
+void WSASetLastError(int code) { t_lastError = code; }
 
+int WinsockErrorFromErrno(int err) {
+  switch (err) {
+    case EINTR: return WSAEINTR;
+    case EACCES: case EPERM: return WSAEACCES;
+    case EFAULT: return WSAEFAULT;
+    case EINVAL: return WSAEINVAL;
+    case EMFILE: case ENFILE: return WSAEMFILE;
+    case EAGAIN: return WSAEWOULDBLOCK;
+    case EINPROGRESS: return WSAEWOULDBLOCK;  // a non-blocking connect on Windows
+    case EALREADY: return WSAEINPROGRESS;
+    case ENOTSOCK: case EBADF: return WSAENOTSOCK;
+    case EDESTADDRREQ: return WSAEDESTADDRREQ;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
+    case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
+    case EOPNOTSUPP: return WSAEOPNOTSUPP;
+    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case EADDRINUSE: return WSAEADDRINUSE;
+    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+    case ENETDOWN: return WSAENETDOWN;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ECONNABORTED: return WSAECONNABORTED;
+    case ECONNRESET: case EPIPE: return WSAECONNRESET;
+    case ENOBUFS: case ENOMEM: return WSAENOBUFS;
+    case EISCONN: return WSAEISCONN;
+    case ENOTCONN: return WSAENOTCONN;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case EHOSTUNREACH: return WSAEHOSTUNREACH;
+    default: return WSAEINVAL;
+  }
+}
+
+namespace winsock {
+
+void fd_zero(fd_set *set) { set->fd_count = 0; }
+
+void fd_add(SOCKET s, fd_set *set) {
+  for (unsigned i = 0; i < set->fd_count; ++i)
+    if (set->fd_array[i] == s) return;
+  if (set->fd_count < kFdSetSize) set->fd_array[set->fd_count++] = s;
+}
+
+bool fd_isset(SOCKET s, const fd_set *set) {
+  for (unsigned i = 0; i < set->fd_count; ++i)
+    if (set->fd_array[i] == s) return true;
+  return false;
+}
+
+SOCKET socket(int family, int type, int protocol) {
+  if (!RequireStarted()) return INVALID_SOCKET;
+  int s = ::socket(family, type | SOCK_CLOEXEC, protocol);
+  if (s < 0) {
+    FailErrno();
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : FailErrno(); }
+
+int bind(SOCKET s, const sockaddr *address, int length) {
+  return ::bind(s, address, ToSockLen(length)) == 0 ? 0 : FailErrno();
+}
+
+int connect(SOCKET s, const sockaddr *address, int length) {
+  return ::connect(s, address, ToSockLen(length)) == 0 ? 0 : FailErrno();
+}
+
+int listen(SOCKET s, int backlog) { return ::listen(s, backlog) == 0 ? 0 : FailErrno(); }
+
+SOCKET accept(SOCKET s, sockaddr *address, int *length) {
+  socklen_t len = length ? ToSockLen(*length) : 0;
+  int client = ::accept4(s, address, length ? &len : nullptr, SOCK_CLOEXEC);
+  if (client < 0) {
+    FailErrno();
+    return INVALID_SOCKET;
+  }
+  if (length) *length = static_cast<int>(len);
+  return client;
+}
+
+int getsockname(SOCKET s, sockaddr *address, int *length) {
+  socklen_t len = ToSockLen(*length);
+  if (::getsockname(s, address, &len) != 0) return FailErrno();
+  *length = static_cast<int>(len);
+  return 0;
+}
+
+int getpeername(SOCKET s, sockaddr *address, int *length) {
+  socklen_t len = ToSockLen(*length);
+  if (::getpeername(s, address, &len) != 0) return FailErrno();
+  *length = static_cast<int>(len);
+  return 0;
+}
+
+int setsockopt(SOCKET s, int level, int option, const void *value, int length) {
+  return ::setsockopt(s, level, option, value, ToSockLen(length)) == 0 ? 0 : FailErrno();
+}
+
+int ioctlsocket(SOCKET s, long command, unsigned long *argument) {
+  if (command != kFIONBIO) return Fail(WSAEINVAL);
+  int flags = ::fcntl(s, F_GETFL);
+  if (flags < 0) return FailErrno();
+  flags = *argument ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return ::fcntl(s, F_SETFL, flags) == 0 ? 0 : FailErrno();
+}
+
+int select(int, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet, const timeval *timeout) {
+  pollfd fds[3 * kFdSetSize];
+  nfds_t n = 0;
+  auto add = [&](fd_set *set, short events) {
+    if (!set) return;
+    for (unsigned i = 0; i < set->fd_count; ++i) fds[n++] = pollfd{set->fd_array[i], events, 0};
+  };
+  add(readSet, POLLIN);
+  add(writeSet, POLLOUT);
+  add(exceptSet, POLLPRI);
+  if (n == 0) return Fail(WSAEINVAL);
+
+  int waitMs = -1;
+  if (timeout) {
+    // Windows waits at least what was asked; round microseconds up.
+    long long ms = static_cast<long long>(timeout->tv_sec) * 1000 + (timeout->tv_usec + 999) / 1000;
+    if (ms < 0) ms = 0;
+    waitMs = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
+  }
+  int ready;
+  do {
+    ready = ::poll(fds, n, waitMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return FailErrno();
+
+  nfds_t k = 0;
+  int count = 0;
+  auto collect = [&](fd_set *set, short events) {
+    if (!set) return;
+    unsigned kept = 0;
+    for (unsigned i = 0; i < set->fd_count; ++i, ++k) {
+      // An error or hang-up condition makes a socket readable/writable, as
+      // on Windows: the next call reports the error.
+      if (fds[k].revents & (events | POLLERR | POLLHUP | POLLNVAL)) set->fd_array[kept++] = set->fd_array[i];
+    }
+    set->fd_count = kept;
+    count += static_cast<int>(kept);
+  };
+  collect(readSet, POLLIN);
+  collect(writeSet, POLLOUT);
+  if (exceptSet) {
+    unsigned kept = 0;
+    for (unsigned i = 0; i < exceptSet->fd_count; ++i, ++k)
+      if (fds[k].revents & POLLPRI) exceptSet->fd_array[kept++] = exceptSet->fd_array[i];
+    exceptSet->fd_count = kept;
+    count += static_cast<int>(kept);
+  }
+  return count;
+}
+
+int sendto(SOCKET s, const void *data, int length, int flags, const sockaddr *to, int toLength) {
+  if (length < 0) return Fail(WSAEINVAL);
+  ssize_t n = ::sendto(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL, to, ToSockLen(toLength));
+  return n < 0 ? FailErrno() : static_cast<int>(n);
+}
+
+int recvfrom(SOCKET s, void *buffer, int size, int flags, sockaddr *from, int *fromLength) {
+  if (size < 0) return Fail(WSAEINVAL);
+  iovec iov{buffer, static_cast<size_t>(size)};
+  msghdr msg{};
+  msg.msg_name = from;
+  msg.msg_namelen = from && fromLength ? ToSockLen(*fromLength) : 0;
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  ssize_t n;
+  do {
+    n = ::recvmsg(s, &msg, flags);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return FailErrno();
+  if (from && fromLength) *fromLength = static_cast<int>(msg.msg_namelen);
+  // Windows reports a datagram that did not fit as an error; the bytes that
+  // fitted are in the buffer but the count is not handed out.
+  if (msg.msg_flags & MSG_TRUNC) return Fail(WSAEMSGSIZE);
+  return static_cast<int>(n);
+}
+
+int send(SOCKET s, const void *data, int length, int flags) {
+  if (length < 0) return Fail(WSAEINVAL);
+  ssize_t n = ::send(s, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+  return n < 0 ? FailErrno() : static_cast<int>(n);
+}
+
+int recv(SOCKET s, void *buffer, int size, int flags) {
+  if (size < 0) return Fail(WSAEINVAL);
+  ssize_t n;
+  do {
+    n = ::recv(s, buffer, static_cast<size_t>(size), flags);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? FailErrno() : static_cast<int>(n);
+}
+
+int gethostname(char *name, int length) {
+  if (!RequireStarted()) return SOCKET_ERROR;
+  if (length <= 0) return Fail(WSAEFAULT);
+  if (::gethostname(name, static_cast<size_t>(length)) != 0) return Fail(WSAEFAULT);
+  name[length - 1] = '\0';
+  return 0;
+}
+
+hostent *gethostbyname(const char *name) {
+  if (!RequireStarted()) return nullptr;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo *list = nullptr;
+  int rc = ::getaddrinfo(name, nullptr, &hints, &list);
+  if (rc != 0 || !list) {
+    t_lastError = (rc == EAI_AGAIN) ? 11002 : WSAHOST_NOT_FOUND;
+    return nullptr;
+  }
+  t_host.name = list->ai_canonname ? list->ai_canonname : name;
+  t_host.addresses.clear();
+  for (addrinfo *a = list; a; a = a->ai_next) {
+    if (a->ai_family != AF_INET) continue;
+    t_host.addresses.push_back(reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr);
+  }
+  ::freeaddrinfo(list);
+  return t_host.Publish();
+}
+
+hostent *gethostbyaddr(const void *address, int length, int family) {
+  if (!RequireStarted()) return nullptr;
+  if (family != AF_INET || length != 4) {
+    t_lastError = WSAEAFNOSUPPORT;
+    return nullptr;
+  }
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  std::memcpy(&sa.sin_addr, address, 4);
+  char host[NI_MAXHOST];
+  if (::getnameinfo(reinterpret_cast<sockaddr *>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD) != 0) {
+    t_lastError = WSAHOST_NOT_FOUND;
+    return nullptr;
+  }
+  t_host.name = host;
+  t_host.addresses.assign(1, sa.sin_addr);
+  return t_host.Publish();
+}
+
+uint32_t inet_addr(const char *text) { return ::inet_addr(text); }
+
+char *inet_ntoa(in_addr address) {
+  const auto *b = reinterpret_cast<const unsigned char *>(&address.s_addr);
+  std::snprintf(t_ntoa, sizeof t_ntoa, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  return t_ntoa;
+}
+
+}  // namespace winsock
 }  // namespace tarnwick

@@ -1,8 +1,22 @@
-// Windows Sockets stand-in. Socket calls go through here so that the library
-// sees Windows' behaviour: a socket can be made only while the process-wide
-// start count is above 0.
+// Windows Sockets stand-in. Every socket call of the library goes through
+// here, so that the library sees what it would see on Windows:
+//  - sockets can be made and the host name read only while the process-wide
+//    start count (WSAStartup/WSACleanup) is above 0;
+//  - a datagram longer than the receive buffer is an error (WSAEMSGSIZE),
+//    not a silently cut datagram;
+//  - select takes sets of socket handles (no descriptor bit masks, so any
+//    descriptor number works) and ignores its first argument;
+//  - failures are SOCKET_ERROR / INVALID_SOCKET with a Windows Sockets code
+//    in WSAGetLastError().
+// The calls whose names POSIX also has live in namespace winsock, so that
+// library code says winsock::sendto(...) and never reaches the POSIX call.
 #ifndef TARNWICK_PLATFORM_SOCKETS_H
 #define TARNWICK_PLATFORM_SOCKETS_H
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <cstdint>
 
@@ -15,11 +29,93 @@ int WSAStartup(uint16_t versionRequested);
 int WSACleanup();
 // True while the start count is above 0.
 bool WinsockStarted();
+// The calling thread's last Windows Sockets error code.
+int WSAGetLastError();
+void WSASetLastError(int code);
 
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
+constexpr uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
+
+// Windows Sockets error codes.
+constexpr int WSAEINTR = 10004;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEINPROGRESS = 10036;
+constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEDESTADDRREQ = 10039;
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSAEPROTONOSUPPORT = 10043;
+constexpr int WSAESOCKTNOSUPPORT = 10044;
+constexpr int WSAEOPNOTSUPP = 10045;
+constexpr int WSAEAFNOSUPPORT = 10047;
+constexpr int WSAEADDRINUSE = 10048;
+constexpr int WSAEADDRNOTAVAIL = 10049;
+constexpr int WSAENETDOWN = 10050;
+constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAECONNABORTED = 10053;
+constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEISCONN = 10056;
+constexpr int WSAENOTCONN = 10057;
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAEHOSTUNREACH = 10065;
 constexpr int WSAVERNOTSUPPORTED = 10092;
 constexpr int WSANOTINITIALISED = 10093;
+constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSANO_DATA = 11004;
 
+// Maps an errno value to the Windows Sockets code.
+int WinsockErrorFromErrno(int err);
+
+namespace winsock {
+
+// A set of sockets for select, as Windows keeps it: a count and the handles.
+constexpr unsigned kFdSetSize = 64;
+struct fd_set {
+  unsigned fd_count;
+  SOCKET fd_array[kFdSetSize];
+};
+// (FD_ZERO, FD_SET and FD_ISSET are POSIX macros, hence the lower-case names.)
+void fd_zero(fd_set *set);
+void fd_add(SOCKET s, fd_set *set);
+bool fd_isset(SOCKET s, const fd_set *set);
+
+SOCKET socket(int family, int type, int protocol);
+int closesocket(SOCKET s);
+int bind(SOCKET s, const sockaddr *address, int length);
+int connect(SOCKET s, const sockaddr *address, int length);
+int listen(SOCKET s, int backlog);
+SOCKET accept(SOCKET s, sockaddr *address, int *length);
+int getsockname(SOCKET s, sockaddr *address, int *length);
+int getpeername(SOCKET s, sockaddr *address, int *length);
+int setsockopt(SOCKET s, int level, int option, const void *value, int length);
+// kFIONBIO (FIONBIO) with a non-zero *argument makes the socket non-blocking.
+constexpr long kFIONBIO = 0x8004667E;  // FIONBIO, which POSIX has as a macro
+int ioctlsocket(SOCKET s, long command, unsigned long *argument);
+// Waits until a socket of the sets is ready or the time-out passes (null:
+// no limit). Returns the number of ready sockets, 0 on time-out, or
+// SOCKET_ERROR; the sets are left holding the ready sockets.
+int select(int ignored, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet, const timeval *timeout);
+int sendto(SOCKET s, const void *data, int length, int flags, const sockaddr *to, int toLength);
+int recvfrom(SOCKET s, void *buffer, int size, int flags, sockaddr *from, int *fromLength);
+int send(SOCKET s, const void *data, int length, int flags);
+int recv(SOCKET s, void *buffer, int size, int flags);
+
+int gethostname(char *name, int length);
+// Host entries live in thread-local storage until the thread's next call.
+hostent *gethostbyname(const char *name);
+hostent *gethostbyaddr(const void *address, int length, int family);
+uint32_t inet_addr(const char *text);
+// The text lives in thread-local storage until the thread's next call.
+char *inet_ntoa(in_addr address);
+
+}  // namespace winsock
 }  // namespace tarnwick
 
 #endif

@@ -1,0 +1,154 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/sockets.h"
+#include "platform/ticks.h"
+
+namespace {
+
+using namespace tarnwick;
+
+class Started : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(WSAStartup(0x0101), 0); }
+  void TearDown() override { WSACleanup(); }
+
+  static sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+  }
+
+  // A bound UDP socket on 127.0.0.1 and its address.
+  static SOCKET BoundUdp(sockaddr_in *address) {
+    SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_NE(s, INVALID_SOCKET);
+    sockaddr_in a = Loopback(0);
+    EXPECT_EQ(winsock::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    int len = sizeof *address;
+    EXPECT_EQ(winsock::getsockname(s, reinterpret_cast<sockaddr *>(address), &len), 0);
+    return s;
+  }
+};
+
+TEST(WinsockStartCount, SocketsAndHostNameNeedAStart) {
+  ASSERT_FALSE(WinsockStarted());
+  EXPECT_EQ(winsock::socket(AF_INET, SOCK_DGRAM, 0), INVALID_SOCKET);
+  EXPECT_EQ(WSAGetLastError(), WSANOTINITIALISED);
+  char name[256];
+  EXPECT_EQ(winsock::gethostname(name, sizeof name), SOCKET_ERROR);
+  EXPECT_EQ(winsock::gethostbyname("127.0.0.1"), nullptr);
+  EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "nothing to clean up";
+
+  ASSERT_EQ(WSAStartup(0x0101), 0);
+  SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  EXPECT_NE(s, INVALID_SOCKET);
+  EXPECT_EQ(winsock::closesocket(s), 0);
+  EXPECT_EQ(winsock::gethostname(name, sizeof name), 0);
+  EXPECT_EQ(WSACleanup(), 0);
+  EXPECT_FALSE(WinsockStarted());
+  EXPECT_NE(WSAStartup(0x0000), 0) << "version 0.0 does not exist";
+  EXPECT_FALSE(WinsockStarted());
+}
+
+TEST_F(Started, DatagramLongerThanTheBufferIsAnError) {
+  sockaddr_in to{};
+  SOCKET receiver = BoundUdp(&to);
+  SOCKET sender = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  unsigned char data[100];
+  std::memset(data, 0xAB, sizeof data);
+  ASSERT_EQ(winsock::sendto(sender, data, 100, 0, reinterpret_cast<sockaddr *>(&to), sizeof to), 100);
+  ASSERT_EQ(winsock::sendto(sender, data, 10, 0, reinterpret_cast<sockaddr *>(&to), sizeof to), 10);
+
+  unsigned char buffer[50];
+  sockaddr_in from{};
+  int fromLen = sizeof from;
+  EXPECT_EQ(winsock::recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLen),
+            SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+  fromLen = sizeof from;
+  EXPECT_EQ(winsock::recvfrom(receiver, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLen), 10)
+      << "the next datagram is still received";
+  EXPECT_EQ(fromLen, static_cast<int>(sizeof(sockaddr_in)));
+  EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+  winsock::closesocket(sender);
+  winsock::closesocket(receiver);
+}
+
+TEST_F(Started, SelectReportsReadinessAndTimesOut) {
+  sockaddr_in to{};
+  SOCKET receiver = BoundUdp(&to);
+  winsock::fd_set readable;
+  winsock::fd_zero(&readable);
+  winsock::fd_add(receiver, &readable);
+  timeval zero{0, 0};
+  EXPECT_EQ(winsock::select(0, &readable, nullptr, nullptr, &zero), 0);
+  EXPECT_FALSE(winsock::fd_isset(receiver, &readable));
+
+  SOCKET sender = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  winsock::fd_set writable;
+  winsock::fd_zero(&writable);
+  winsock::fd_add(sender, &writable);
+  EXPECT_EQ(winsock::select(0, nullptr, &writable, nullptr, &zero), 1);
+  EXPECT_TRUE(winsock::fd_isset(sender, &writable));
+
+  ASSERT_EQ(winsock::sendto(sender, "x", 1, 0, reinterpret_cast<sockaddr *>(&to), sizeof to), 1);
+  winsock::fd_zero(&readable);
+  winsock::fd_add(receiver, &readable);
+  timeval second{1, 0};
+  EXPECT_EQ(winsock::select(0, &readable, nullptr, nullptr, &second), 1);
+  EXPECT_TRUE(winsock::fd_isset(receiver, &readable));
+
+  winsock::fd_set none;
+  winsock::fd_zero(&none);
+  EXPECT_EQ(winsock::select(0, &none, nullptr, nullptr, &zero), SOCKET_ERROR) << "empty sets are invalid";
+  EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+  winsock::closesocket(sender);
+  winsock::closesocket(receiver);
+}
+
+TEST_F(Started, NonBlockingReceiveWouldBlock) {
+  sockaddr_in to{};
+  SOCKET s = BoundUdp(&to);
+  unsigned long on = 1;
+  ASSERT_EQ(winsock::ioctlsocket(s, winsock::kFIONBIO, &on), 0);
+  char buffer[8];
+  EXPECT_EQ(winsock::recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  winsock::closesocket(s);
+}
+
+TEST_F(Started, AddressTextsAndHostEntries) {
+  struct Case {
+    const char *text;
+    uint32_t hostOrder;
+  } cases[] = {{"10.0.0.1", 0x0A000001}, {"192.168.0.255", 0xC0A800FF}, {"127.1", 0x7F000001},
+               {"not an address", 0xFFFFFFFF}, {"", 0xFFFFFFFF}, {"1.2.3.256", 0xFFFFFFFF}};
+  for (const Case &c : cases) EXPECT_EQ(ntohl(winsock::inet_addr(c.text)), c.hostOrder) << c.text;
+
+  in_addr a{};
+  a.s_addr = htonl(0xC0A80001);
+  EXPECT_STREQ(winsock::inet_ntoa(a), "192.168.0.1");
+
+  hostent *h = winsock::gethostbyname("127.0.0.1");
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(h->h_addr_list[0], nullptr);
+  EXPECT_EQ(reinterpret_cast<in_addr *>(h->h_addr_list[0])->s_addr, htonl(INADDR_LOOPBACK));
+  EXPECT_EQ(h->h_addr_list[1], nullptr);
+  EXPECT_EQ(winsock::gethostbyname("no-such-host.invalid"), nullptr);
+  // Without a reachable name server the resolver cannot tell "no such host"
+  // from "try again"; either is a Windows Sockets host error.
+  EXPECT_TRUE(WSAGetLastError() == WSAHOST_NOT_FOUND || WSAGetLastError() == 11002) << WSAGetLastError();
+}
+
+TEST(Ticks, SleepAdvancesTheTickCount) {
+  uint32_t before = GetTickCount();
+  Sleep(30);
+  EXPECT_GE(static_cast<uint32_t>(GetTickCount() - before), 30u);
+}
+
+}  // namespace
