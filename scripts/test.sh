@@ -38,7 +38,7 @@ echo "== 32-bit build (record layout)"
 cmake -S "$root" -B build/m32 -G Ninja -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
   -DTARNWICK_HTTPS=OFF -DTARNWICK_TESTS=OFF >/dev/null
 ninja -C build/m32 >/dev/null
-echo "32-bit libtarnwick.so built: $(file -b build/m32/src/libtarnwick.so | cut -d, -f1-2)"
+echo "32-bit libtarnwick.so built: $(file -bL build/m32/src/libtarnwick.so | cut -d, -f1-2)"
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets"

@@ -14,10 +14,15 @@ const AFX_MSGMAP *CTarnwickV6App::GetMessageMap() const { return &kMessageMap; }
 
 TW_PROCESS_OBJECT(TW_LOAD_ORDER_APP) CTarnwickV6App theApp;
 
-// The class library's DLL entry: after every process-wide object is built it
-// runs the application's start-up step; at unload its exit step, before the
-// objects are destroyed.
-__attribute__((constructor(TW_LOAD_ORDER_DLL_ENTRY))) static void DllProcessAttach() { theApp.InitInstance(); }
-__attribute__((destructor(TW_LOAD_ORDER_DLL_ENTRY))) static void DllProcessDetach() { theApp.ExitInstance(); }
+namespace {
+// The class library's DLL entry: built after every process-wide object, it
+// runs the application's start-up step; destroyed first at unload, it runs
+// the exit step while the other objects still exist.
+struct DllEntry {
+  DllEntry() { theApp.InitInstance(); }
+  ~DllEntry() { theApp.ExitInstance(); }
+};
+TW_PROCESS_OBJECT(TW_LOAD_ORDER_DLL_ENTRY) DllEntry dllEntry;
+}  // namespace
 
 }  // namespace tarnwick

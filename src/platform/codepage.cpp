@@ -105,7 +105,7 @@ std::string SystemCodePageCharset() {
   return charset;
 }
 
-int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char *text, int length, wchar_t *out,
+int MultiByteToWideChar(DWORD codePage, DWORD flags, const char *text, int length, wchar_t *out,
                         int outCount) {
   if (text == nullptr || length == 0 || length < -1 || outCount < 0 || (outCount > 0 && out == nullptr) ||
       (codePage != CP_ACP && codePage != CP_UTF8)) {
@@ -121,8 +121,8 @@ int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char *text, int
   return Deliver(wide, out, outCount);
 }
 
-int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const wchar_t *text, int length, char *out,
-                        int outCount, const char *defaultChar, bool *usedDefault) {
+int WideCharToMultiByte(DWORD codePage, DWORD flags, const wchar_t *text, int length, char *out,
+                        int outCount, const char *defaultChar, BOOL *usedDefault) {
   if (text == nullptr || length == 0 || length < -1 || outCount < 0 || (outCount > 0 && out == nullptr) ||
       codePage != CP_UTF8 || defaultChar != nullptr || usedDefault != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

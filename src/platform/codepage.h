@@ -9,13 +9,14 @@
 #ifndef TARNWICK_PLATFORM_CODEPAGE_H
 #define TARNWICK_PLATFORM_CODEPAGE_H
 
-#include <cstdint>
 #include <string>
+
+#include "platform/win_types.h"
 
 namespace tarnwick {
 
-constexpr uint32_t CP_ACP = 0;
-constexpr uint32_t CP_UTF8 = 65001;
+constexpr DWORD CP_ACP = 0;
+constexpr DWORD CP_UTF8 = 65001;
 
 // Converts length bytes of text (-1: up to and including its NUL) from
 // codePage (CP_ACP or CP_UTF8) to wide text. A byte that does not start a
@@ -25,7 +26,7 @@ constexpr uint32_t CP_UTF8 = 65001;
 // nothing; else writes the units into out and returns their number. 0 on
 // failure, with GetLastError() ERROR_INVALID_PARAMETER (length 0, null text,
 // another code page), ERROR_INVALID_FLAGS or ERROR_INSUFFICIENT_BUFFER.
-int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char *text, int length, wchar_t *out,
+int MultiByteToWideChar(DWORD codePage, DWORD flags, const char *text, int length, wchar_t *out,
                         int outCount);
 
 // Converts length units of text (-1: up to and including its NUL) to UTF-8;
@@ -33,8 +34,8 @@ int MultiByteToWideChar(uint32_t codePage, uint32_t flags, const char *text, int
 // flags 0. A unit that is no Unicode scalar value (a surrogate, or above
 // U+10FFFF) becomes U+FFFD. Counts and failures as MultiByteToWideChar, in
 // bytes.
-int WideCharToMultiByte(uint32_t codePage, uint32_t flags, const wchar_t *text, int length, char *out,
-                        int outCount, const char *defaultChar, bool *usedDefault);
+int WideCharToMultiByte(DWORD codePage, DWORD flags, const wchar_t *text, int length, char *out,
+                        int outCount, const char *defaultChar, BOOL *usedDefault);
 
 // The iconv name of the system code page's character set.
 std::string SystemCodePageCharset();

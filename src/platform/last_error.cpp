@@ -3,11 +3,11 @@
 namespace tarnwick {
 namespace {
 
-thread_local uint32_t lastError = ERROR_SUCCESS;
+thread_local DWORD lastError = ERROR_SUCCESS;
 
 }  // namespace
 
-uint32_t GetLastError() { return lastError; }
-void SetLastError(uint32_t code) { lastError = code; }
+DWORD GetLastError() { return lastError; }
+void SetLastError(DWORD code) { lastError = code; }
 
 }  // namespace tarnwick

@@ -14,7 +14,7 @@ using tarnwick::test::GeneratedLocale;
 using tarnwick::test::ScopedLocaleEnv;
 
 // The whole text through the two-call pattern of the library's callers.
-std::wstring Widen(uint32_t codePage, const std::string &bytes) {
+std::wstring Widen(DWORD codePage, const std::string &bytes) {
   int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::wstring out(n, L'\0');
   if (n > 0) {
@@ -114,10 +114,10 @@ TEST(MultiByteToWideChar, CountsBuffersAndFailures) {
 
   struct {
     const char *what;
-    uint32_t codePage, flags;
+    DWORD codePage, flags;
     const char *text;
     int length;
-    uint32_t error;
+    DWORD error;
   } failures[] = {
       {"empty input", CP_ACP, 0, "", 0, ERROR_INVALID_PARAMETER},
       {"null input", CP_ACP, 0, nullptr, 3, ERROR_INVALID_PARAMETER},
@@ -153,7 +153,7 @@ TEST(WideCharToMultiByte, Utf8) {
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"\u20AC", 1, out, 2, nullptr, nullptr), 0);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(out[0], '#');
-  bool usedDefault = false;
+  BOOL usedDefault = 0;
   SetLastError(0);
   EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"a", 1, out, 4, nullptr, &usedDefault), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "UTF-8 takes no default character";
