@@ -2,20 +2,21 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
+
+#include "log/kv_dbg_out.h"
 
 namespace tarnwick {
 namespace {
 
-// The one line both conversions log when a standard exception stops them.
-// It goes to the debug-output object of the log facade, made and deleted
-// for this line alone.
-// TODO(logfacade): route through CKvDbgOutA once the log facade is in:
-//   create it, Open("TIDE"); when that returned non-zero,
-//   Trace(0x40000, "%s JsonStrConvertToObject Error : %s\n", "Tarnwick:", what);
-//   Close() and delete it. Until then the line is dropped, which is what the
-//   facade does when no log library is configured.
-void LogConversionError(const char *what) { (void)what; }
+// The one line both conversions log when a standard exception stops them,
+// on a debug-output object made for this line alone.
+void LogConversionError(const char *what) {
+  std::unique_ptr<CKvDbgOutA> log(new CKvDbgOutA);
+  if (log->Open("TIDE")) log->Trace(0x40000, "%s JsonStrConvertToObject Error : %s\n", "Tarnwick:", what);
+  log->Close();
+}
 
 const char kResponseHead[] = "{\r\n    \"response\": [";
 const char kRequestHead[] = "{\r\n    \"request\": [";
