@@ -1,0 +1,61 @@
+#include "webif/kestrel_request.h"
+
+#include <exception>
+#include <new>
+
+#include "webif/ansi_text.h"
+#include "webif/decimal_text.h"
+#include "webif/http_request.h"
+#include "webif/json_text.h"
+#include "webif/kestrel_texts.h"
+#include "webif/web_log.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int32_t kNotSent = 99;
+constexpr int32_t kStatusOk = 200;
+constexpr int32_t kOtherDeviceCode = 1099;
+
+}  // namespace
+
+KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::string password,
+                               std::vector<JSON_ITEM> items) {
+  WebLog log;
+  KESTREL_RESULT result{kNotSent, {}};
+  try {
+    std::string document;
+    if (!JsonObjectConvertToStr(document, std::move(items))) {
+      if (log.get()) log.get()->Trace(kLogLevel, "%s Json convert failed.\n", kLogTag);
+      return result;
+    }
+    const std::string utf8 = AnsiToUtf8(document);
+    if (log.get()) log.get()->Trace(kLogLevel, "%s http_request data: %s\n", kLogTag, utf8.c_str());
+
+    HTTP_RESULT answer = http_request(VERB_POST, KESTREL_MIB_PATH, host, std::move(user), std::move(password), utf8);
+    result.status = answer.status;
+    if (log.get())
+      log.get()->Trace(kLogLevel, "%s http_request finished. status_code: %d, Response: %s\n", kLogTag,
+                       result.status, answer.response.c_str());
+    if (!answer.ok || answer.status != kStatusOk) return result;
+
+    std::vector<JSON_ITEM> parsed;
+    if (!JsonStrConvertToObject(answer.response, parsed)) return result;
+    // The type names are not looked at: a device answers each code as a
+    // "status" item, whose value the scan already took unquoted.
+    for (const JSON_ITEM &item : parsed) result.entries.push_back(OID_STATUS{item.key, DecimalToInt32(item.value)});
+  } catch (const std::bad_alloc &) {
+    throw;  // exhausted memory is the caller's, never a code
+  } catch (const std::exception &e) {
+    if (log.get()) log.get()->Trace(kExceptionLogLevel, "%s kestrel_request Error : %s\n", kLogTag, e.what());
+  }
+  return result;
+}
+
+int32_t kestrel_code_to_result(int32_t code) {
+  if (code == 0) return 0;
+  if (code >= -6 && code <= -1) return 1000 - code;
+  return kOtherDeviceCode;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,39 @@
+// A set through the device web interface at the level of one request: the
+// objects become a JSON request document posted to "kestrel/mib", and the
+// answer document comes back as one device code per object.
+#ifndef TARNWICK_WEBIF_KESTREL_REQUEST_H
+#define TARNWICK_WEBIF_KESTREL_REQUEST_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "webif/json_item.h"
+
+namespace tarnwick {
+
+// One object's result in an answer: its key as the device wrote it, and
+// the device's code (0: set).
+struct OID_STATUS {
+  std::string key;
+  int32_t code;
+};
+
+struct KESTREL_RESULT {
+  int32_t status;                    // 99 until the exchange ran, then its status
+  std::vector<OID_STATUS> entries;   // in answer order; only after a 200 whose answer parsed
+};
+
+// Posts items (none of type "status") to the device at host. An answer
+// value that is no decimal number in the signed 32-bit range ends the
+// reading there (logged); the entries before it stand.
+KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::string password,
+                               std::vector<JSON_ITEM> items);
+
+// The library's result code of a device code: 0 stays 0, -1..-6 give
+// 1001..1006, anything else 1099.
+int32_t kestrel_code_to_result(int32_t code);
+
+}  // namespace tarnwick
+
+#endif

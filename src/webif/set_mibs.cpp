@@ -1,0 +1,56 @@
+#include "webif/set_mibs.h"
+
+#include "webif/kestrel_request.h"
+#include "webif/web_log.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int32_t kTypeOutsideTable = 1098;
+constexpr int32_t kStatusOk = 200;
+const char kNoTypeName[] = "ERROR";
+
+}  // namespace
+
+int32_t set_mibs_from_list(const SET_MIB_ITEM *items, int32_t count, const char *host, const char *user,
+                           const char *password) {
+  std::vector<JSON_ITEM> list;
+  for (int32_t i = 0; i < count; ++i) {
+    // The type is looked at before the texts, so a refused record's
+    // pointers are never read.
+    std::string name = set_type_to_json_name(items[i].type);
+    if (name == kNoTypeName) return kTypeOutsideTable;
+    list.push_back(JSON_ITEM{items[i].oid, std::move(name), items[i].value});
+  }
+  return send_set_items(host, user, password, std::move(list));
+}
+
+std::string set_type_to_json_name(int32_t type) {
+  switch (type) {
+    case 1: return "int_value";
+    case 2: return "string_value";
+    case 3: return "hex_value";
+    default: return kNoTypeName;
+  }
+}
+
+int32_t send_set_items(const std::string &host, const std::string &user, const std::string &password,
+                       std::vector<JSON_ITEM> items) {
+  WebLog log;
+  KESTREL_RESULT r = kestrel_request(host, user, password, std::move(items));
+  if (r.status != kStatusOk) return r.status;
+  int32_t code = 0;
+  for (const OID_STATUS &entry : r.entries) {
+    if (entry.code != 0) {
+      code = kestrel_code_to_result(entry.code);
+      if (log.get())
+        log.get()->Trace(kLogLevel, "%s OID:%s   status:Error   Error code:%d\n", kLogTag, entry.key.c_str(),
+                         entry.code);
+    } else if (log.get()) {
+      log.get()->Trace(kLogLevel, "%s OID:%s   status:Success\n", kLogTag, entry.key.c_str());
+    }
+  }
+  return code;
+}
+
+}  // namespace tarnwick

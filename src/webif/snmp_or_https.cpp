@@ -1,0 +1,76 @@
+#include "webif/snmp_or_https.h"
+
+#include "platform/resolver.h"
+#include "webif/kestrel_probe.h"
+#include "webif/kestrel_request.h"
+#include "webif/oid_mess_json.h"
+#include "webif/web_log.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr int32_t kNotSent = 99;
+constexpr int32_t kStatusOk = 200;
+
+}  // namespace
+
+int32_t select_snmp_or_https(SNMP *handle, int32_t reserved, const char *user, const char *password) {
+  if (handle->GetOperation() == SNMP_OP_SET && check_kestrel_support(handle))
+    return snmp_via_https(reserved, user, password, handle);
+  return handle->Load();
+}
+
+int32_t snmp_via_https(int32_t reserved, const char *user, const char *password, SNMP *handle) {
+  std::vector<JSON_ITEM> list;
+  oid_mess_to_json_items(handle, reserved, list);
+  return send_snmp_items(handle, user, password, std::move(list));
+}
+
+int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string &password,
+                        std::vector<JSON_ITEM> list) {
+  WebLog log;
+  std::string host;
+  if (handle->HasAddressInfo()) {
+    if (log.get()) log.get()->Trace(kLogLevel, "%s Get V6 Address\n", kLogTag);
+    const addrinfo *record = handle->GetAddressInfo();
+    char hostText[1025];
+    char serviceText[32];
+    // A record whose address has no numeric text (an unknown family, a
+    // short length) leaves nothing to send to: the request is not built.
+    if (!record->ai_addr ||
+        winsock::getnameinfo(record->ai_addr, static_cast<int>(record->ai_addrlen), hostText, sizeof hostText,
+                             serviceText, sizeof serviceText, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+      return kNotSent;
+    host = hostText;
+  } else {
+    if (log.get()) log.get()->Trace(kLogLevel, "%s Get V4 Address\n", kLogTag);
+    host = handle->GetAddress();
+  }
+
+  KESTREL_RESULT r = kestrel_request(host, user, password, std::move(list));
+  if (r.status != kStatusOk) return r.status;
+  int32_t code = 0;
+  // Entries past the last item answer objects this handle did not send:
+  // they are passed over, neither written nor logged, and do not decide the
+  // result.
+  const size_t written = r.entries.size() < handle->items.size() ? r.entries.size() : handle->items.size();
+  for (size_t i = 0; i < written; ++i) {
+    const OID_STATUS &entry = r.entries[i];
+    OID_MESS *item = handle->items[i];
+    const int32_t mapped = kestrel_code_to_result(entry.code);
+    if (item->answerOid) oid_text_to_oid(entry.key.c_str(), item->answerOid);
+    item->answerInteger = mapped;
+    item->answerType = SNMP_TYPE_INTEGER;
+    if (entry.code != 0) {
+      code = mapped;
+      if (log.get())
+        log.get()->Trace(kLogLevel, "%s OID:%s   status:Error   Error code:%d\n", kLogTag, entry.key.c_str(),
+                         entry.code);
+    } else if (log.get()) {
+      log.get()->Trace(kLogLevel, "%s OID:%s   status:Success\n", kLogTag, entry.key.c_str());
+    }
+  }
+  return code;
+}
+
+}  // namespace tarnwick
