@@ -277,14 +277,22 @@ TW_API int gmain2_timeout(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char 
 
 /* ---- Web interface ------------------------------------------------------------ */
 
-/* Sets count records through the device web interface: 0 all set, else the
- * web-interface codes above. */
+/* Sets count records through the device web interface (HTTPS, port 443):
+ * 0 all set (or no entry in the answer), else the web-interface codes above;
+ * 1098 and nothing sent when a record's type is not 1..3; 99 for count 0.
+ * The device's certificate is checked (system CAs and the
+ * CertificateAuthorityFile setting; VerifyDeviceCertificate 0 turns checking
+ * off); user and password go out only after a 401, never by Basic. */
 TW_API int SetMibViaHttps(SET_MIB_ITEM *items, int count, const char *host, const char *user,
                           const char *password);
-/* The HTTP status of the password check; 200 when the device accepted. */
+/* The HTTP status of the password check: 200 when the device accepted, 401
+ * when it refused the credentials, 99 or 1000 when no answer came. */
 TW_API int ConfirmPasswordViaHttps(const char *host, const char *user, const char *password);
 /* A load that sends a set over HTTPS when the device reports the web
- * interface, else the ordinary Load. reserved is not read. */
+ * interface (asked by an SNMP get at every such load), else the ordinary
+ * Load. After an HTTPS set that got an answer, each answered item holds type
+ * 2 with its result code (0 set, 1001..1006, 1099) and the answer's key as
+ * its OID. reserved is not read; user and password only on the HTTPS road. */
 TW_API int LoadSnmpOrHttps(SNMP *handle, int reserved, const char *user, const char *password);
 /* GetSetMIBs loading through LoadSnmpOrHttps. */
 TW_API int GetSetMIBsSnmpOrHttps(MIB_REQUEST *request, int reserved, const char *user, const char *password);
