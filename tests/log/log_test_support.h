@@ -33,18 +33,15 @@ std::basic_string<Char> Text(const std::string &ascii) {
   return std::basic_string<Char>(ascii.begin(), ascii.end());
 }
 
-// The format that puts one text argument of the side's own kind.
+// A format in the side's own characters in which each %T takes one text
+// argument of the side's own kind (%s narrow, %ls wide).
 template <class Char>
-std::basic_string<Char> TextFormat(const std::string &around);
-template <>
-inline std::string TextFormat<char>(const std::string &around) {
-  std::string out = around;
-  return out.replace(out.find("%T"), 2, "%s");
-}
-template <>
-inline std::wstring TextFormat<wchar_t>(const std::string &around) {
-  std::string out = around;
-  return Text<wchar_t>(out.replace(out.find("%T"), 2, "%ls"));
+std::basic_string<Char> TextFormat(const std::string &format) {
+  const std::string directive = sizeof(Char) == 1 ? "%s" : "%ls";
+  std::string out = format;
+  for (size_t at = out.find("%T"); at != std::string::npos; at = out.find("%T", at + directive.size()))
+    out.replace(at, 2, directive);
+  return Text<Char>(out);
 }
 
 // Variadic doors to the va_list operations of a log file.
