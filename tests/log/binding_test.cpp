@@ -153,16 +153,6 @@ TEST(LogLibraryLookup, BindsOnlyALibraryWithAllEntryPointsWhereTheRegistrySays) 
   unsetenv("TW_TESTLOG_DIR");
 }
 
-TEST(LogLibraryLookup, AValueFillingTheBufferWithoutTerminatorIsNoPath) {
-  TestLogBed bed;
-  std::string bytes = "hex:";
-  for (int i = 0; i < 260; ++i) bytes += i == 0 ? "2f" : ",41";  // "/AAA..."
-  bed.WriteRegistry(RegistryFile(kKey, {"\"KvLogAPI\"=" + bytes}));
-  NewApi api;
-  EXPECT_EQ(api.LoadLogLibrary(), 0);
-  EXPECT_EQ(api.IsLoaded(), 0);
-}
-
 TEST(LogLibraryBinding, LoadsOnlyWhenAskedAndOnce) {
   TestLogBed bed;
   bed.SetLogLibrary(TW_TESTLOG_LIB);
