@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <type_traits>
 
 #include "fixtures/testlog/testlog_record.h"
 #include "log/kv_dbg_out.h"
@@ -24,7 +23,7 @@ class DbgOut : public ::testing::Test {
 
   static std::string E(const std::string &base) { return Side::Entry(base); }
   static std::basic_string<Char> S(const std::string &ascii) { return Text<Char>(ascii); }
-  static const Char *Tide() { return std::is_same_v<Char, char> ? (const Char *)"TIDE" : (const Char *)L"TIDE"; }
+  const Char *Tide() const { return tide_.c_str(); }
 
   // The web interface's line: its tag, then the text.
   static void Line(Out &out, const std::string &text) {
@@ -37,6 +36,9 @@ class DbgOut : public ::testing::Test {
   }
 
   TestLogBed bed;
+
+ private:
+  const std::basic_string<Char> tide_ = S("TIDE");
 };
 
 using Sides = ::testing::Types<twtest::Narrow, twtest::Wide>;
