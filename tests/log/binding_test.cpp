@@ -10,6 +10,7 @@
 #include "fixtures/testlog/testlog_record.h"
 #include "log/kv_log_api_new.h"
 #include "log/kv_log_api_old.h"
+#include "log/read_reg_string.h"
 
 namespace tarnwick {
 namespace {
@@ -74,6 +75,30 @@ int DumpW(IKvLogAPI &api, const wchar_t *name, int level, int data, const wchar_
   int r = api.DumpW(name, level, data, format, args);
   va_end(args);
   return r;
+}
+
+TEST(ReadRegString, AnswersTheErrorOfTheStepThatFailed) {
+  TestLogBed bed;
+  bed.WriteRegistry(RegistryFile(kKey, {"\"KvLogAPI\"=\"/lib/log.so\"", "\"Number\"=dword:00000041"}));
+  struct Case {
+    const char *key, *value;
+    DWORD size;
+    LONG result;
+    const char *text;  // the buffer afterwards
+  } cases[] = {
+      {kKey, "KvLogAPI", 260, ERROR_SUCCESS, "/lib/log.so"},
+      {kKey, "KvLogAPI", 12, ERROR_SUCCESS, "/lib/log.so"},
+      {kKey, "KvLogAPI", 11, ERROR_MORE_DATA, ""},
+      {kKey, "Number", 260, ERROR_SUCCESS, "A"},
+      {kKey, "Missing", 260, ERROR_FILE_NOT_FOUND, ""},
+      {"SOFTWARE\\Kovarin\\Missing", "KvLogAPI", 260, ERROR_FILE_NOT_FOUND, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.value + " " + std::to_string(c.size));
+    char buffer[260] = {};
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, c.key, c.value, buffer, c.size), c.result);
+    EXPECT_STREQ(buffer, c.text);
+  }
 }
 
 TEST(LogLibraryLookup, BindsOnlyALibraryWithAllEntryPointsWhereTheRegistrySays) {
