@@ -19,7 +19,7 @@ namespace tarnwick::test {
 struct BlockItem {
   std::string oid;
   int type;
-  int length;          // for types 2 and 65 the number; else -1 means value.size()
+  int length;          // for types 2 and 65 the number; else the byte count, -1 for value.size()
   std::string value;   // the value bytes (not read for types 2 and 65)
 };
 
@@ -49,7 +49,7 @@ class MibBlock {
       slot.oid = oids_.back().c_str();
       slot.type = item.type;
       bool number = item.type == SNMP_TYPE_INTEGER || item.type == SNMP_TYPE_COUNTER32;
-      slot.length = (number || item.length >= 0) ? item.length : static_cast<int>(item.value.size());
+      slot.length = (number || item.length != -1) ? item.length : static_cast<int>(item.value.size());
       slot.value = buffer->value;
       buffers_.push_back(std::move(buffer));
     }
