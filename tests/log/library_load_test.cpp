@@ -2,7 +2,8 @@
 // objects bind the configured log library while it loads and free it while
 // it unloads, and the SNMP paths write no line. Each case runs in a child
 // process that loads and unloads libtarnwick.so and answers with its exit
-// status; the test log library's record shows what happened.
+// status; the test log library's record shows what happened. Runs in a
+// network namespace of its own, with snmpd for the SNMP paths.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "fixtures/snmpd.h"
 #include "fixtures/testlog/testlog_record.h"
 #include "tarnwick.h"
 
@@ -111,85 +113,96 @@ TEST(LibraryLoad, WithoutAUsableLogLibraryNothingStaysLoaded) {
 }
 
 TEST(LibraryLoad, TheSnmpPathsWriteNoLine) {
+  tarnwick::fixtures::Snmpd agent;
+  ASSERT_TRUE(agent.Start("udp:127.0.0.1:161"));
   TestLogBed bed;
   bed.SetLogLibrary(TW_TESTLOG_LIB);
+  // Every export of the SNMP paths, on their success and their error roads;
+  // an exit status above 0 says which step did not go as it should, so
+  // that the roads are known to have been taken.
   int status = InChild([&] {
     void *lib = LoadTarnwick();
     if (lib == nullptr) return 100;
-    auto winsockStart = Export<decltype(WinsockStart)>(lib, "WinsockStart");
-    auto winsockClose = Export<decltype(WinsockClose)>(lib, "WinsockClose");
-    auto init = Export<decltype(Init)>(lib, "Init");
-    auto init2 = Export<decltype(Init2)>(lib, "Init2");
-    auto setAddress = Export<decltype(SetAddress)>(lib, "SetAddress");
-    auto setAddressInfo = Export<decltype(SetAddressInfo)>(lib, "SetAddressInfo");
-    auto setOperation = Export<decltype(SetOperation)>(lib, "SetOperation");
-    auto setWaitTime = Export<decltype(SetWaitTime)>(lib, "SetWaitTime");
-    auto setOidMess = Export<decltype(SetOidMess)>(lib, "SetOidMess");
-    auto getValue = Export<decltype(GetValue)>(lib, "GetValue");
-    auto getValueEx = Export<decltype(GetValueEx)>(lib, "GetValueEx");
-    auto getValuesEx = Export<decltype(GetValuesEx)>(lib, "GetValuesEx");
-    auto getErrorSts = Export<decltype(GetError_Sts)>(lib, "GetError_Sts");
-    auto getErrorIdx = Export<decltype(GetError_Idx)>(lib, "GetError_Idx");
-    auto oidMessClear = Export<decltype(OidMessClear)>(lib, "OidMessClear");
-    auto quit = Export<decltype(Quit)>(lib, "Quit");
-    if (!winsockStart || !winsockClose || !init || !init2 || !setAddress || !setAddressInfo || !setOperation ||
-        !setWaitTime || !setOidMess || !getValue || !getValueEx || !getValuesEx || !getErrorSts || !getErrorIdx ||
-        !oidMessClear || !quit)
-      return 101;
+#define TW_EXPORT(name) auto name##_ = Export<decltype(name)>(lib, #name); if (!name##_) return 101;
+    TW_EXPORT(WinsockStart) TW_EXPORT(WinsockClose) TW_EXPORT(Init) TW_EXPORT(Init2) TW_EXPORT(SetAddress)
+    TW_EXPORT(SetAddressInfo) TW_EXPORT(SetOperation) TW_EXPORT(SetWaitTime) TW_EXPORT(SetOidMess)
+    TW_EXPORT(GetValue) TW_EXPORT(GetValueEx) TW_EXPORT(GetValuesEx) TW_EXPORT(GetError_Sts)
+    TW_EXPORT(GetError_Idx) TW_EXPORT(OidMessClear) TW_EXPORT(Quit) TW_EXPORT(Load) TW_EXPORT(LoadEx)
+    TW_EXPORT(QuickLoad) TW_EXPORT(GetSetMIBs2)
+#undef TW_EXPORT
 
-    winsockStart();
-    SNMP *handle = nullptr, *second = nullptr;
-    init("private", 0, 2, 100, &handle);
-    init2("private", "public", 1, 2, 100, &second);
-    if (handle == nullptr || second == nullptr) return 102;
-    setAddress("127.0.0.1", handle);
+    if (WinsockStart_() != 1) return 102;
+    SNMP *get = nullptr, *set = nullptr, *silent = nullptr;
+    Init_("private", SNMP_OP_GET, SNMP_PROTOCOL_IP, 100, &get);
+    Init2_("private", "public", SNMP_OP_SET, SNMP_PROTOCOL_IP, 300, &set);
+    Init2_("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 500, &silent);
+    if (!get || !set || !silent) return 103;
+    SetAddress_("127.0.0.1", get);
     addrinfo hints = {}, *info = nullptr;
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     hints.ai_flags = AI_NUMERICHOST;
-    if (getaddrinfo("127.0.0.1", "161", &hints, &info) != 0) return 103;
-    setAddressInfo(info, second);
-    setOperation(3, handle);
-    setWaitTime(0, 100000, handle);
+    if (getaddrinfo("127.0.0.1", "161", &hints, &info) != 0) return 104;
+    SetAddressInfo_(info, set);
+    SetAddress_("127.0.0.2", silent);  // nothing answers there
+    SetWaitTime_(0, 200000, silent);
 
-    OID_VALUE records[3] = {};
-    std::strcpy(records[0].oid, "1.3.6.1.2.1.1.5.0");
-    records[0].type = 5;
-    std::strcpy(records[1].oid, "1.3.6.1.2.1.1.4.0");
-    std::strcpy(records[1].value, "abc");
-    records[1].length = 3;
-    records[1].type = 4;
-    std::strcpy(records[2].oid, "1.3.6.1.2.1.1.7.0");
-    records[2].length = 72;
-    records[2].type = 2;
-    setOidMess(records, 3, handle);
-    setOidMess(records, 3, second);
-    // Malformed input takes the error paths.
+    OID_VALUE reads[2] = {};
+    std::strcpy(reads[0].oid, "1.3.6.1.2.1.1.1.0");
+    reads[0].type = SNMP_TYPE_NULL;
+    std::strcpy(reads[1].oid, "1.3.6.1.2.1.1.2.0");
+    reads[1].type = SNMP_TYPE_NULL;
+    if (SetOidMess_(reads, 2, get) != 1 || SetOidMess_(reads, 2, silent) != 1) return 105;
+    OID_VALUE write = {};
+    std::strcpy(write.oid, "1.3.6.1.2.1.1.4.0");
+    std::strcpy(write.value, "tarnwick");
+    write.length = 8;
+    write.type = SNMP_TYPE_OCTETS;
+    if (SetOidMess_(&write, 1, set) != 1) return 106;
     OID_VALUE bad = {};
     std::strcpy(bad.oid, "not.an.oid");
     bad.type = 99;
-    setOidMess(&bad, 1, second);
+    SetOidMess_(&bad, 1, silent);
 
-    char buffer[64];
+    if (Load_(get) != 0) return 107;
+    if (QuickLoad_(get) != 0) return 108;
+    if (LoadEx_(0, set) != 0) return 109;
+    if (Load_(silent) == 0) return 110;
+    // A set of the wrong type: the agent answers with an error status.
+    SetOperation_(SNMP_OP_SET, get);
+    Load_(get);
+    if (GetError_Sts_(get) == 0) return 111;
+    GetError_Idx_(get);
+
+    char buffer[300];
     int length = sizeof buffer;
     OID_VALUE out[3] = {};
-    getValue(0, buffer, &length, handle);
-    getValue(7, buffer, &length, handle);
-    getValueEx(1, &out[0], handle);
-    getValueEx(-1, &out[0], handle);
-    getValuesEx(out, 3, handle);
-    getValuesEx(out, 1, handle);
-    getErrorSts(handle);
-    getErrorIdx(handle);
-    oidMessClear(handle);
-    getValuesEx(out, 3, handle);
-    quit(handle);
-    quit(second);
-    quit(nullptr);
+    GetValue_(0, buffer, &length, get);
+    GetValue_(7, buffer, &length, get);
+    GetValueEx_(1, &out[0], get);
+    GetValueEx_(-1, &out[0], get);
+    GetValuesEx_(out, 3, get);
+    GetValuesEx_(out, 1, get);
+    OidMessClear_(get);
+    Quit_(get);
+    Quit_(set);
+    Quit_(silent);
+    Quit_(nullptr);
     freeaddrinfo(info);
-    winsockClose();
-    winsockClose();
-    return dlclose(lib) == 0 ? 0 : 104;
+    WinsockClose_();
+    WinsockClose_();
+
+    MIB_REQUEST request = {};
+    char value[256] = {};
+    request.readCommunity = "public";
+    request.writeCommunity = "private";
+    request.operation = SNMP_OP_GET;
+    request.count = 1;
+    request.host = "127.0.0.1";
+    request.protocol = SNMP_PROTOCOL_IP;
+    request.items[0] = {"1.3.6.1.2.1.1.5.0", SNMP_TYPE_NULL, sizeof value, value};
+    if (GetSetMIBs2_(&request) != 0) return 112;
+    return dlclose(lib) == 0 ? 0 : 113;
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(bed.Calls(), (Calls{{"load", {"full"}}, {"unload", {"full"}}}));
