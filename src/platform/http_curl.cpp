@@ -1,6 +1,7 @@
 // The WinHTTP stand-in on libcurl's easy interface: one easy handle per
 // request handle, so that the connection (and an NTLM handshake on it) is
 // kept from one send to the next.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <strings.h>
 
@@ -50,6 +51,7 @@ bool Succeed() {
 std::string Utf8(const wchar_t *text) {
   if (text == nullptr || *text == 0) return std::string();
   int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
   std::string out(n, '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
   out.pop_back();  // the NUL
@@ -87,6 +89,7 @@ struct Connection : Handle {
   std::string agent;
   Timeouts timeouts;
   std::string host;  // as it stands in a URL
+  bool hostValid = false;
   INTERNET_PORT port = 0;
 };
 
@@ -101,6 +104,7 @@ struct Request : Handle {
   Timeouts timeouts;
   bool secure = false;
   std::string url;
+  bool hostValid = false;
   std::string verb;
   long httpVersion = CURL_HTTP_VERSION_1_1;
   DWORD securityFlags = 0;
@@ -173,13 +177,37 @@ std::string UrlHost(const std::string &host) {
   return out + "]";
 }
 
+// Whether the text can only name a host: letters, digits, '-', '.' and '_'
+// for names and IPv4 addresses, or an IPv6 address (brackets optional) with
+// an optional zone of the same characters after '%'. Anything else would
+// let the text reach into the URL's other parts (a user before '@', a path
+// after '/'), so it names no host and its sends fail as for a name that
+// does not resolve.
+bool PlainHost(const std::string &host) {
+  auto plain = [](const std::string &text) {
+    if (text.empty()) return false;
+    for (unsigned char c : text) {
+      bool letterOrDigit = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+      if (!letterOrDigit && c != '.' && c != '-' && c != '_') return false;
+    }
+    return true;
+  };
+  std::string h = host;
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.find(':') == std::string::npos) return h.size() == host.size() && plain(h);
+  size_t zone = h.find('%');
+  if (zone != std::string::npos && !plain(h.substr(zone + 1))) return false;
+  in6_addr address;
+  return inet_pton(AF_INET6, h.substr(0, zone).c_str(), &address) == 1;
+}
+
 // WinHTTP's default escaping of an object name: every byte that may not
 // stand in a URL is percent-encoded, '%' itself is left alone.
 std::string UrlPath(const std::string &path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = path.empty() || path.front() != '/' ? "/" : "";
   for (unsigned char c : path) {
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -446,6 +474,7 @@ HINTERNET WinHttpConnect(HINTERNET session, const wchar_t *serverName, INTERNET_
   connection->agent = s->agent;
   connection->timeouts = s->timeouts;
   connection->host = UrlHost(host);
+  connection->hostValid = PlainHost(host);
   connection->port = port;
   Succeed();
   return connection.release();
@@ -473,6 +502,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const wchar_t *verb, const wchar
   request->agent = c->agent;
   request->timeouts = c->timeouts;
   request->secure = (flags & WINHTTP_FLAG_SECURE) != 0;
+  request->hostValid = c->hostValid;
   request->verb = verb != nullptr ? Utf8(verb) : "GET";
   if (versionText == "HTTP/1.0") request->httpVersion = CURL_HTTP_VERSION_1_0;
   INTERNET_PORT port = c->port;
@@ -526,6 +556,7 @@ BOOL WinHttpSendRequest(HINTERNET request, const wchar_t *headers, DWORD headers
   if ((optionalLength > 0 && optional == nullptr) || totalLength != optionalLength) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
+  if (!r->hostValid) return Fail(ERROR_WINHTTP_NAME_NOT_RESOLVED);
   std::string extra;
   if (headers != nullptr) {
     extra = headersLength == static_cast<DWORD>(-1) ? Utf8(headers)
