@@ -356,10 +356,25 @@ void ApplyCertificatePolicy(CURL *curl, std::string *caBundle) {
   curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
 }
 
+// The schemes of the last answer's challenges: WWW-Authenticate for a 401,
+// Proxy-Authenticate for a 407.
+HttpAuthSchemes AnswerSchemes(const Request &r, long status) {
+  const char *header = status == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
+  const size_t length = std::strlen(header);
+  std::vector<std::string> values;
+  for (const std::string &line : r.headerLines) {
+    if (line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), header, length) == 0) {
+      values.push_back(line.substr(length + 1));
+    }
+  }
+  return ParseAuthChallenges(values);
+}
+
 long Seconds(int ms) { return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000); }
 
 // Sets every option of one send on the request's easy handle.
-void Prepare(Request *r, curl_slist *headers, const char *body, DWORD bodyLength, std::string *caBundle) {
+void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DWORD bodyLength,
+             std::string *caBundle) {
   CURL *c = r->curl;
   curl_easy_reset(c);  // keeps the connection, its TLS session and NTLM state
   curl_easy_setopt(c, CURLOPT_URL, r->url.c_str());
@@ -392,8 +407,8 @@ void Prepare(Request *r, curl_slist *headers, const char *body, DWORD bodyLength
     if (r->verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
   }
 
-  if (r->credentialScheme != 0) {
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CurlScheme(r->credentialScheme));
+  if (scheme != 0) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CurlScheme(scheme));
     curl_easy_setopt(c, CURLOPT_USERNAME, r->user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, r->password.c_str());
   }
@@ -563,12 +578,25 @@ BOOL WinHttpSendRequest(HINTERNET request, const wchar_t *headers, DWORD headers
                                                     : Utf8(std::wstring(headers, headersLength).c_str());
   }
   std::unique_ptr<curl_slist, void (*)(curl_slist *)> list(HeaderList(extra), curl_slist_free_all);
-  std::string caBundle;
-  Prepare(r, list.get(), static_cast<const char *>(optional), optionalLength, &caBundle);
-  CURLcode result = curl_easy_perform(r->curl);
-  curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
   long status = 0;
-  curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, &status);
+  auto perform = [&](DWORD scheme) {
+    std::string caBundle;
+    Prepare(r, scheme, list.get(), static_cast<const char *>(optional), optionalLength, &caBundle);
+    CURLcode code = curl_easy_perform(r->curl);
+    curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
+    status = 0;
+    curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, &status);
+    return code;
+  };
+  CURLcode result = perform(r->credentialScheme);
+  // The system's Negotiate package falls back to NTLM where no Kerberos
+  // ticket can be had; libcurl's does not. So when the device turned the
+  // Negotiate attempt down and offers NTLM too, the send goes on with NTLM.
+  if (result == CURLE_OK && status == 401 && r->credentialScheme == WINHTTP_AUTH_SCHEME_NEGOTIATE &&
+      (AnswerSchemes(*r, status).supported & WINHTTP_AUTH_SCHEME_NTLM) != 0 &&
+      CurlCanDo(WINHTTP_AUTH_SCHEME_NTLM)) {
+    result = perform(WINHTTP_AUTH_SCHEME_NTLM);
+  }
   if (result != CURLE_OK && (!r->requestStarted || result == CURLE_SEND_ERROR)) {
     // The request did not get out: the connection, its TLS handshake or the
     // sending failed.
@@ -641,15 +669,7 @@ BOOL WinHttpQueryAuthSchemes(HINTERNET request, DWORD *supportedSchemes, DWORD *
   }
   if (!r->received) return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (r->status != 401 && r->status != 407) return Fail(ERROR_INVALID_OPERATION);
-  const char *header = r->status == 401 ? "WWW-Authenticate" : "Proxy-Authenticate";
-  const size_t length = std::strlen(header);
-  std::vector<std::string> values;
-  for (const std::string &line : r->headerLines) {
-    if (line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), header, length) == 0) {
-      values.push_back(line.substr(length + 1));
-    }
-  }
-  HttpAuthSchemes schemes = ParseAuthChallenges(values);
+  HttpAuthSchemes schemes = AnswerSchemes(*r, r->status);
   if (schemes.supported == 0) return Fail(ERROR_INVALID_OPERATION);
   *supportedSchemes = schemes.supported;
   *firstScheme = schemes.first;

@@ -419,12 +419,33 @@ TEST_F(HttpLayer, WrongCredentialsGetASecond401) {
   }
 }
 
-TEST_F(HttpLayer, NegotiateIsTakenButWithoutKerberosGetsA401) {
-  device_.Script(R"({"/kestrel/mib": [{"auth": {"offer": ["Negotiate", "NTLM"], "accept": "Negotiate"}}]})");
-  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
-  ASSERT_EQ(x.Run("{}"), 401u);
-  EXPECT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_NEGOTIATE, L"alice", L"s3cret"));
-  EXPECT_EQ(x.Run("{}"), 401u);
+// Without a Kerberos ticket (as here), Negotiate falls back to NTLM as the
+// system's Negotiate package does, when the device offers NTLM as well.
+TEST_F(HttpLayer, NegotiateWithoutKerberosFallsBackToNtlm) {
+  struct {
+    const char *what;
+    const char *offer;
+    const wchar_t *password;
+    DWORD status;
+  } cases[] = {
+      {"NTLM offered too", R"(["Negotiate", "NTLM"])", L"s3cret", 200},
+      {"NTLM offered too, a wrong password", R"(["Negotiate", "NTLM"])", L"wrong", 401},
+      {"Negotiate alone", R"(["Negotiate"])", L"s3cret", 401},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.Script(std::string(R"({"/kestrel/mib": [{"auth": {"offer": )") + c.offer +
+                   R"(, "accept": "NTLM", "user": "alice", "password": "s3cret"}, "body": "in"}]})");
+    device_.ClearRequests();
+    Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+    ASSERT_EQ(x.Run("{}"), 401u);
+    ASSERT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_NEGOTIATE, L"alice", c.password));
+    EXPECT_EQ(x.Run("{}"), c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(x.Body(), "in");
+      EXPECT_EQ(device_.Requests().back().Header("Authorization").compare(0, 5, "NTLM "), 0);
+    }
+  }
 }
 
 TEST_F(HttpLayer, CredentialsThatCannotBeUsedAreRefused) {
