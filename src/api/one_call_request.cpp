@@ -25,6 +25,8 @@ int LoadChoice::Run(SNMP *handle) const {
   return ::Load(handle);
 }
 
+// A block that breaks a limit is refused whole rather than cut to fit: a
+// shortened request would be answered and reported as the caller's own.
 bool BlockFits(const MIB_REQUEST *request) {
   if (request->count > kMaxBlockItems) return false;
   for (unsigned i = 0; i < request->count; ++i) {

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -94,14 +95,33 @@ int Deliver(const Text &result, Unit *out, int outCount) {
 }  // namespace
 
 std::string SystemCodePageCharset() {
+  // Loading a locale reads files (and glibc keeps a copy of LOCPATH each
+  // time), so each thread keeps the answer for the environment it last saw.
+  struct Cached {
+    bool valid = false;
+    std::string key;
+    std::string charset;
+  };
+  thread_local Cached cached;
+  std::string key;
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) {
+    const char *value = std::getenv(name);
+    key += value != nullptr ? std::string("=") + value : std::string("-");
+    key += '\0';
+  }
+  if (cached.valid && cached.key == key) return cached.charset;
+
   // newlocale with "" resolves the environment the way setlocale(LC_ALL, "")
   // does, without changing the process's locale.
+  std::string charset = "UTF-8";
   locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (loc == static_cast<locale_t>(nullptr)) return "UTF-8";
-  std::string charset = nl_langinfo_l(CODESET, loc);
-  freelocale(loc);
+  if (loc != static_cast<locale_t>(nullptr)) {
+    charset = nl_langinfo_l(CODESET, loc);
+    freelocale(loc);
+  }
   // The C and POSIX locales report ASCII; their code page is UTF-8.
-  if (charset.empty() || charset == "ANSI_X3.4-1968") return "UTF-8";
+  if (charset.empty() || charset == "ANSI_X3.4-1968") charset = "UTF-8";
+  cached = Cached{true, key, charset};
   return charset;
 }
 

@@ -25,8 +25,10 @@
 //    WWW-Authenticate headers (407: Proxy-Authenticate). Credentials set
 //    with WinHttpSetCredentials are used from the next send on, which then
 //    carries out the scheme's whole handshake (a Digest or NTLM exchange
-//    takes several round trips inside the one send). Passport cannot be
-//    done and its credentials are refused.
+//    takes several round trips inside the one send). Negotiate goes on
+//    with NTLM inside the same send when the device turns it down (no
+//    Kerberos ticket) and offers NTLM too, as the system's Negotiate
+//    package would. Passport cannot be done and its credentials are refused.
 //  - Certificates: the security flags that ask to ignore certificate errors
 //    are kept and reported back but do not weaken anything. The device's
 //    certificate is checked (issuer against the system's CA store and the

@@ -1,6 +1,7 @@
 // The WinHTTP stand-in on libcurl's easy interface: one easy handle per
 // request handle, so that the connection (and an NTLM handshake on it) is
 // kept from one send to the next.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <strings.h>
 
@@ -50,6 +51,7 @@ bool Succeed() {
 std::string Utf8(const wchar_t *text) {
   if (text == nullptr || *text == 0) return std::string();
   int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
   std::string out(n, '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
   out.pop_back();  // the NUL
@@ -87,6 +89,7 @@ struct Connection : Handle {
   std::string agent;
   Timeouts timeouts;
   std::string host;  // as it stands in a URL
+  bool hostValid = false;
   INTERNET_PORT port = 0;
 };
 
@@ -101,6 +104,7 @@ struct Request : Handle {
   Timeouts timeouts;
   bool secure = false;
   std::string url;
+  bool hostValid = false;
   std::string verb;
   long httpVersion = CURL_HTTP_VERSION_1_1;
   DWORD securityFlags = 0;
@@ -173,13 +177,37 @@ std::string UrlHost(const std::string &host) {
   return out + "]";
 }
 
+// Whether the text can only name a host: letters, digits, '-', '.' and '_'
+// for names and IPv4 addresses, or an IPv6 address (brackets optional) with
+// an optional zone of the same characters after '%'. Anything else would
+// let the text reach into the URL's other parts (a user before '@', a path
+// after '/'), so it names no host and its sends fail as for a name that
+// does not resolve.
+bool PlainHost(const std::string &host) {
+  auto plain = [](const std::string &text) {
+    if (text.empty()) return false;
+    for (unsigned char c : text) {
+      bool letterOrDigit = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+      if (!letterOrDigit && c != '.' && c != '-' && c != '_') return false;
+    }
+    return true;
+  };
+  std::string h = host;
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  if (h.find(':') == std::string::npos) return h.size() == host.size() && plain(h);
+  size_t zone = h.find('%');
+  if (zone != std::string::npos && !plain(h.substr(zone + 1))) return false;
+  in6_addr address;
+  return inet_pton(AF_INET6, h.substr(0, zone).c_str(), &address) == 1;
+}
+
 // WinHTTP's default escaping of an object name: every byte that may not
 // stand in a URL is percent-encoded, '%' itself is left alone.
 std::string UrlPath(const std::string &path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out = path.empty() || path.front() != '/' ? "/" : "";
   for (unsigned char c : path) {
-    if (c <= 0x20 || c >= 0x7F || std::strchr("\"<>\\^`{|}", c) != nullptr) {
+    if (c <= 0x20 || c >= 0x7F || std::strchr("\"#<>\\^`{|}", c) != nullptr) {
       out += '%';
       out += kHex[c >> 4];
       out += kHex[c & 0xF];
@@ -328,10 +356,25 @@ void ApplyCertificatePolicy(CURL *curl, std::string *caBundle) {
   curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
 }
 
+// The schemes of the last answer's challenges: WWW-Authenticate for a 401,
+// Proxy-Authenticate for a 407.
+HttpAuthSchemes AnswerSchemes(const Request &r, long status) {
+  const char *header = status == 407 ? "Proxy-Authenticate" : "WWW-Authenticate";
+  const size_t length = std::strlen(header);
+  std::vector<std::string> values;
+  for (const std::string &line : r.headerLines) {
+    if (line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), header, length) == 0) {
+      values.push_back(line.substr(length + 1));
+    }
+  }
+  return ParseAuthChallenges(values);
+}
+
 long Seconds(int ms) { return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000); }
 
 // Sets every option of one send on the request's easy handle.
-void Prepare(Request *r, curl_slist *headers, const char *body, DWORD bodyLength, std::string *caBundle) {
+void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DWORD bodyLength,
+             std::string *caBundle) {
   CURL *c = r->curl;
   curl_easy_reset(c);  // keeps the connection, its TLS session and NTLM state
   curl_easy_setopt(c, CURLOPT_URL, r->url.c_str());
@@ -364,8 +407,8 @@ void Prepare(Request *r, curl_slist *headers, const char *body, DWORD bodyLength
     if (r->verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
   }
 
-  if (r->credentialScheme != 0) {
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CurlScheme(r->credentialScheme));
+  if (scheme != 0) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CurlScheme(scheme));
     curl_easy_setopt(c, CURLOPT_USERNAME, r->user.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, r->password.c_str());
   }
@@ -446,6 +489,7 @@ HINTERNET WinHttpConnect(HINTERNET session, const wchar_t *serverName, INTERNET_
   connection->agent = s->agent;
   connection->timeouts = s->timeouts;
   connection->host = UrlHost(host);
+  connection->hostValid = PlainHost(host);
   connection->port = port;
   Succeed();
   return connection.release();
@@ -473,6 +517,7 @@ HINTERNET WinHttpOpenRequest(HINTERNET connect, const wchar_t *verb, const wchar
   request->agent = c->agent;
   request->timeouts = c->timeouts;
   request->secure = (flags & WINHTTP_FLAG_SECURE) != 0;
+  request->hostValid = c->hostValid;
   request->verb = verb != nullptr ? Utf8(verb) : "GET";
   if (versionText == "HTTP/1.0") request->httpVersion = CURL_HTTP_VERSION_1_0;
   INTERNET_PORT port = c->port;
@@ -526,18 +571,32 @@ BOOL WinHttpSendRequest(HINTERNET request, const wchar_t *headers, DWORD headers
   if ((optionalLength > 0 && optional == nullptr) || totalLength != optionalLength) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
+  if (!r->hostValid) return Fail(ERROR_WINHTTP_NAME_NOT_RESOLVED);
   std::string extra;
   if (headers != nullptr) {
     extra = headersLength == static_cast<DWORD>(-1) ? Utf8(headers)
                                                     : Utf8(std::wstring(headers, headersLength).c_str());
   }
   std::unique_ptr<curl_slist, void (*)(curl_slist *)> list(HeaderList(extra), curl_slist_free_all);
-  std::string caBundle;
-  Prepare(r, list.get(), static_cast<const char *>(optional), optionalLength, &caBundle);
-  CURLcode result = curl_easy_perform(r->curl);
-  curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
   long status = 0;
-  curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, &status);
+  auto perform = [&](DWORD scheme) {
+    std::string caBundle;
+    Prepare(r, scheme, list.get(), static_cast<const char *>(optional), optionalLength, &caBundle);
+    CURLcode code = curl_easy_perform(r->curl);
+    curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
+    status = 0;
+    curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, &status);
+    return code;
+  };
+  CURLcode result = perform(r->credentialScheme);
+  // The system's Negotiate package falls back to NTLM where no Kerberos
+  // ticket can be had; libcurl's does not. So when the device turned the
+  // Negotiate attempt down and offers NTLM too, the send goes on with NTLM.
+  if (result == CURLE_OK && status == 401 && r->credentialScheme == WINHTTP_AUTH_SCHEME_NEGOTIATE &&
+      (AnswerSchemes(*r, status).supported & WINHTTP_AUTH_SCHEME_NTLM) != 0 &&
+      CurlCanDo(WINHTTP_AUTH_SCHEME_NTLM)) {
+    result = perform(WINHTTP_AUTH_SCHEME_NTLM);
+  }
   if (result != CURLE_OK && (!r->requestStarted || result == CURLE_SEND_ERROR)) {
     // The request did not get out: the connection, its TLS handshake or the
     // sending failed.
@@ -610,15 +669,7 @@ BOOL WinHttpQueryAuthSchemes(HINTERNET request, DWORD *supportedSchemes, DWORD *
   }
   if (!r->received) return Fail(ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
   if (r->status != 401 && r->status != 407) return Fail(ERROR_INVALID_OPERATION);
-  const char *header = r->status == 401 ? "WWW-Authenticate" : "Proxy-Authenticate";
-  const size_t length = std::strlen(header);
-  std::vector<std::string> values;
-  for (const std::string &line : r->headerLines) {
-    if (line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), header, length) == 0) {
-      values.push_back(line.substr(length + 1));
-    }
-  }
-  HttpAuthSchemes schemes = ParseAuthChallenges(values);
+  HttpAuthSchemes schemes = AnswerSchemes(*r, r->status);
   if (schemes.supported == 0) return Fail(ERROR_INVALID_OPERATION);
   *supportedSchemes = schemes.supported;
   *firstScheme = schemes.first;

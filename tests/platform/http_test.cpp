@@ -259,6 +259,17 @@ TEST_F(HttpLayer, BodyCutShortFailsTheReadAfterWhatCame) {
   EXPECT_EQ(body, "partial");
 }
 
+TEST_F(HttpLayer, HostTextsThatReachIntoTheUrlNameNoHost) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "reached"}], "/evil/kestrel/mib": [{"body": "reached"}]})");
+  for (const wchar_t *host : {L"127.0.0.1/evil", L"user@127.0.0.1", L"127.0.0.1#", L"127.0.0.1:443", L"[127.0.0.1]",
+                              L"127.0.0.1 ", L"caf\u00E9.test", L"::1%eth/0", L"[::1"}) {
+    Exchange x(host, L"POST", L"kestrel/mib");
+    EXPECT_FALSE(x.Send("{}")) << ::testing::PrintToString(std::wstring(host));
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_NAME_NOT_RESOLVED);
+  }
+  EXPECT_TRUE(device_.Requests().empty());
+}
+
 TEST(HttpUnreachable, EverySendFails) {
   struct {
     const char *what;
@@ -286,10 +297,14 @@ TEST(HttpIpv6, BracketsAreAddedToTheAddress) {
   HttpsDevice device(Certificates().good, "::1");
   ASSERT_TRUE(device.Started());
   device.Script(R"({"/kestrel/mib": [{"body": "six"}]})");
-  Exchange x(L"::1", L"GET", L"kestrel/mib");
-  ASSERT_EQ(x.Run(), 200u);
-  EXPECT_EQ(x.Body(), "six");
-  EXPECT_EQ(device.Requests().at(0).Header("Host"), "[::1]");
+  for (const wchar_t *host : {L"::1", L"[::1]", L"0:0:0:0:0:0:0:1"}) {
+    device.ClearRequests();
+    Exchange x(host, L"GET", L"kestrel/mib");
+    ASSERT_EQ(x.Run(), 200u);
+    EXPECT_EQ(x.Body(), "six");
+    ASSERT_EQ(device.Requests().size(), 1u);
+    EXPECT_EQ(device.Requests()[0].Header("Host").front(), '[');
+  }
 }
 
 // --- authentication ---
@@ -404,12 +419,33 @@ TEST_F(HttpLayer, WrongCredentialsGetASecond401) {
   }
 }
 
-TEST_F(HttpLayer, NegotiateIsTakenButWithoutKerberosGetsA401) {
-  device_.Script(R"({"/kestrel/mib": [{"auth": {"offer": ["Negotiate", "NTLM"], "accept": "Negotiate"}}]})");
-  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
-  ASSERT_EQ(x.Run("{}"), 401u);
-  EXPECT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_NEGOTIATE, L"alice", L"s3cret"));
-  EXPECT_EQ(x.Run("{}"), 401u);
+// Without a Kerberos ticket (as here), Negotiate falls back to NTLM as the
+// system's Negotiate package does, when the device offers NTLM as well.
+TEST_F(HttpLayer, NegotiateWithoutKerberosFallsBackToNtlm) {
+  struct {
+    const char *what;
+    const char *offer;
+    const wchar_t *password;
+    DWORD status;
+  } cases[] = {
+      {"NTLM offered too", R"(["Negotiate", "NTLM"])", L"s3cret", 200},
+      {"NTLM offered too, a wrong password", R"(["Negotiate", "NTLM"])", L"wrong", 401},
+      {"Negotiate alone", R"(["Negotiate"])", L"s3cret", 401},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.Script(std::string(R"({"/kestrel/mib": [{"auth": {"offer": )") + c.offer +
+                   R"(, "accept": "NTLM", "user": "alice", "password": "s3cret"}, "body": "in"}]})");
+    device_.ClearRequests();
+    Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+    ASSERT_EQ(x.Run("{}"), 401u);
+    ASSERT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_NEGOTIATE, L"alice", c.password));
+    EXPECT_EQ(x.Run("{}"), c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(x.Body(), "in");
+      EXPECT_EQ(device_.Requests().back().Header("Authorization").compare(0, 5, "NTLM "), 0);
+    }
+  }
 }
 
 TEST_F(HttpLayer, CredentialsThatCannotBeUsedAreRefused) {
@@ -431,9 +467,9 @@ TEST_F(HttpLayer, CredentialsThatCannotBeUsedAreRefused) {
 }
 
 TEST_F(HttpLayer, WideTextsReachTheWireAsUtf8) {
-  device_.Script(R"({"/caf%C3%A9/x%20y": [{"auth": {"offer": ["Basic"], "accept": "Basic",
+  device_.Script(R"({"/caf%C3%A9/x%20y%23z?q=1": [{"auth": {"offer": ["Basic"], "accept": "Basic",
                        "user": "j\u00c3\u00bcrg", "password": "p\u00c3\u00a4ss"}, "body": "ok"}]})");
-  Exchange x(L"127.0.0.1", L"GET", L"caf\u00E9/x y");
+  Exchange x(L"127.0.0.1", L"GET", L"caf\u00E9/x y#z?q=1");
   ASSERT_EQ(x.Run(), 401u);
   ASSERT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_BASIC, L"j\u00FCrg", L"p\u00E4ss"));
   EXPECT_EQ(x.Run(), 200u);

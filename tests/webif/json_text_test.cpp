@@ -98,7 +98,9 @@ struct ScanCase {
 TEST(JsonStrConvertToObject, ScansWithItsExactTolerance) {
   const ScanCase cases[] = {
       {"status values lose the white space around them",
-       "{\"response\": [ {\"key\" : \"1.2\" ,\r\n\"status\" :\r\n  -3 \t\r\n}, {\"key\":\"1.3\",\"status\":\t0\t}]}", true,
+       "{\"response\": [ {\"key\" : \"1.2\" ,\r\n\"status\" :\r\n  -3 \t\r\n}, "
+       "{\"key\":\"1.3\",\"status\":\t0\t}]}",
+       true,
        {{"1.2", "status", "-3"}, {"1.3", "status", "0"}}},
       {"an empty response array", "{\r\n    \"response\": [\r\n    ]\r\n}", true, {}},
       {"an empty request array", "{\"request\":[]}", true, {}},
