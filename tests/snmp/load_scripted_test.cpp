@@ -458,6 +458,16 @@ TEST_F(ScriptedLoad, IpxDatagramsFromAnotherIpxAddressAreDropped) {
   }
 }
 
+TEST_F(ScriptedLoad, IpxWithoutATunnelPeerGetsNoAnswer) {
+  SNMP *h = Handle(SNMP_OP_GET, 200, "0000000A:00001B2C3D4E", SNMP_PROTOCOL_IPX);
+  SetWaitTime(0, 200000, h);
+  ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+  const int before = OpenDescriptors();
+  EXPECT_EQ(Load(h), -1);
+  EXPECT_EQ(QuickLoad(h), -1);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_F(ScriptedLoad, IpxTakesPrecedenceOverAResolverRecord) {
   ASSERT_TRUE(agent.Start(IpxAgents(R"({"answer":{}})")));
   addrinfo hints{};
