@@ -187,15 +187,22 @@ TEST_F(HttpRequest, SchemesTheExchangeDoesNotOffer) {
 }
 
 TEST_F(HttpRequest, NegotiateIsChosenOverNtlm) {
-  // The device would take NTLM; Negotiate, chosen first, finds no Kerberos
-  // and gets the second 401.
+  // Negotiate, chosen first, finds no Kerberos ticket here and goes on with
+  // NTLM as the system's Negotiate package does: the send after the
+  // credentials costs a Negotiate round before NTLM's two. Had NTLM been
+  // chosen, the first request after the 401 would carry NTLM already.
   Script(R"({"/kestrel/mib": [{"auth": {"offer": ["NTLM", "Negotiate"], "accept": "NTLM", "user": "alice",
                                          "password": "s3cret"}, "body": "welcome"}]})");
+  HttpCalls calls;
   HTTP_RESULT r = Post();
-  EXPECT_EQ(r.status, 401);
-  EXPECT_EQ(bed_.Lines(), (Lines{kNeedsAuth, kNeedsAuth, kTwo401}));
-  for (const RecordedRequest &seen : Seen())
-    EXPECT_NE(seen.Header("Authorization").rfind("NTLM", 0), 0u) << seen.head;
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.response, "welcome");
+  EXPECT_EQ(calls.Count(HttpCall::kSendRequest), 2);
+  EXPECT_EQ(bed_.Lines(), (Lines{kNeedsAuth, kRetrieved}));
+  auto seen = Seen();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_NE(seen[1].Header("Authorization").rfind("NTLM", 0), 0u) << seen[1].head;
+  EXPECT_EQ(seen[2].Header("Authorization").rfind("NTLM", 0), 0u) << seen[2].head;
 }
 
 TEST_F(HttpRequest, OtherStatusesEndTheExchangeUnread) {
