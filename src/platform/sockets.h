@@ -6,6 +6,9 @@
 //    not a silently cut datagram;
 //  - select takes sets of socket handles (no descriptor bit masks, so any
 //    descriptor number works) and ignores its first argument;
+//  - a handle that names no socket (0, standard input, a file) fails in
+//    closesocket and select with WSAENOTSOCK and is left open; socket never
+//    hands out 0, which callers keep for "no socket";
 //  - failures are SOCKET_ERROR / INVALID_SOCKET with a Windows Sockets code
 //    in WSAGetLastError().
 // The calls whose names POSIX also has live in namespace winsock, so that
