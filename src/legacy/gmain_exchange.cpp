@@ -98,7 +98,7 @@ class BlockingSocketCarrier : public Carrier {
 
 class ResolvedCarrier : public Carrier {
  public:
-  ResolvedCarrier(SOCKET s, const addrinfo *node) : s_(s), node_(node) {}
+  ResolvedCarrier(SOCKET s, const ADDRINFOA *node) : s_(s), node_(node) {}
   SOCKET Handle() const override { return s_; }
   int Send(const unsigned char *data, int length, int seconds) override {
     winsock::fd_set set;
@@ -116,7 +116,7 @@ class ResolvedCarrier : public Carrier {
 
  private:
   SOCKET s_;
-  const addrinfo *node_;
+  const ADDRINFOA *node_;
 };
 
 // The one attempt: true with the answer in answer[0..*answerLength) when
@@ -203,17 +203,18 @@ int ExchangeResolved(SNMP_MSG *msg, const char *host, int preference, int second
 
   int count = 0;
   addresses.CountAddresses(&count);
-  const addrinfo *node = nullptr;
+  const ADDRINFOA *node = nullptr;
   SOCKET s = INVALID_SOCKET;
   for (int i = 0; i < count && !node; ++i) {
-    addrinfo *candidate = nullptr;
+    ADDRINFOA *candidate = nullptr;
     const int found = preference == 2 ? addresses.GetNthAddressV6First(i, &candidate)
                                       : addresses.GetNthAddressV4First(i, &candidate);
     if (found != 0) continue;
     char numericHost[1025];
     char numericService[32];
-    if (getnameinfo(candidate->ai_addr, static_cast<socklen_t>(candidate->ai_addrlen), numericHost,
-                    sizeof numericHost, numericService, sizeof numericService, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    if (winsock::getnameinfo(candidate->ai_addr, static_cast<int>(candidate->ai_addrlen), numericHost,
+                             sizeof numericHost, numericService, sizeof numericService,
+                             NI_NUMERICHOST | NI_NUMERICSERV) != 0)
       continue;
     s = winsock::socket(candidate->ai_family, candidate->ai_socktype, candidate->ai_protocol);
     if (s == INVALID_SOCKET) continue;
