@@ -57,7 +57,7 @@ const char kEveryType[] =
     "@=\"default text\"\n"
     "\"Text\"=\"a \\\"quoted\\\" C:\\\\path\"\n"
     "\"Empty\"=\"\"\n"
-    "\"Unicode\"=\"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\"\n"
+    "\"Unicode\"=\"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80\"\n"
     "\"Number\"=dword:0000002a\n"
     "\"Big\"=dword:ffffffff\n"
     "\"Blob\"=hex:01,02,ff\n"
@@ -86,7 +86,7 @@ const std::vector<TypeCase> &EveryTypeCases() {
       {"", REG_SZ, std::string("default text", 13)},
       {"Text", REG_SZ, std::string("a \"quoted\" C:\\path", 19)},
       {"Empty", REG_SZ, std::string(1, '\0')},
-      {"Unicode", REG_SZ, std::string("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC", 12)},
+      {"Unicode", REG_SZ, std::string("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80", 17)},
       {"Number", REG_DWORD, Bytes({0x2a, 0, 0, 0})},
       {"Big", REG_DWORD, Bytes({0xff, 0xff, 0xff, 0xff})},
       {"Blob", REG_BINARY, Bytes({1, 2, 0xff})},
@@ -394,6 +394,12 @@ TEST(RegistryBrokenFiles, UnreadableOrOddFiles) {
   EXPECT_FALSE(KeyExists("SOFTWARE\\Kovarin\\Test"));
   file.WriteBytes("\xFF\xFE");
   EXPECT_FALSE(KeyExists("SOFTWARE\\Kovarin\\Test"));
+
+  // An unpaired surrogate in the text of a UTF-16 file.
+  std::string bytes = tarnwick::test::Encode(kHead + "\"Lone\"=\"#\"\n", Encoding::kUtf16Bom);
+  bytes.replace(bytes.find(std::string("#\0", 2)), 2, std::string("\x00\xD8\x41\x00", 4));
+  file.WriteBytes(bytes);
+  EXPECT_EQ(Query("SOFTWARE\\Kovarin\\Test", "Lone").data, Bytes({0xEF, 0xBF, 0xBD, 'A', 0}));
 
   // A directory where the file should be.
   file.Remove();

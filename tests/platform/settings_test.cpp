@@ -3,6 +3,8 @@
 #include <string>
 
 #include "fixtures/registry_file.h"
+#include "net/read_ip_prior.h"
+#include "platform/registry.h"
 #include "platform/settings.h"
 
 namespace {
@@ -89,6 +91,22 @@ TEST(Settings, AChangeTakesEffectAtTheNextCall) {
   EXPECT_EQ(settings::DefaultReadCommunity(), "second");
   file.Remove();
   EXPECT_EQ(settings::DefaultReadCommunity(), "public");
+}
+
+TEST(Settings, TheSampleFileReadsAsItSays) {
+  RegistryFile file;  // for the variable's clean-up
+  setenv("TARNWICK_REGISTRY", TW_SOURCE_DIR "/examples/registry.reg", 1);
+  ExpectSettings(ReadAll(), {"public", "127.0.0.1:213", "/etc/tarnwick/device-ca.pem", true});
+  int preference = -1;
+  ReadIpPrior().ReadIpv6Preference(&preference);
+  EXPECT_EQ(preference, kIpv6After);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kovarin\\KvUtilities", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char path[260];
+  DWORD size = sizeof path;
+  EXPECT_EQ(RegQueryValueExA(key, "KvLogAPI", nullptr, nullptr, reinterpret_cast<BYTE *>(path), &size), ERROR_SUCCESS);
+  EXPECT_STREQ(path, "/opt/kovarin/lib/libkvlogapi.so");
+  RegCloseKey(key);
 }
 
 }  // namespace
