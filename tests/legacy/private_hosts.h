@@ -15,7 +15,9 @@
 
 namespace tarnwick::test {
 
-// dual.test has both loopback addresses, v4only.test and v6only.test one.
+// dual.test has both loopback addresses, v4only.test the IPv4 one. (A name
+// of ::1 alone would not do for IPv6 only: the host-name look-up of IPv4
+// addresses maps ::1 in the hosts file to 127.0.0.1.)
 inline bool UsePrivateHosts() {
   static bool done = false;
   if (done) return true;
@@ -28,8 +30,7 @@ inline bool UsePrivateHosts() {
   std::ofstream(pattern) << "127.0.0.1 localhost\n"
                             "127.0.0.1 dual.test\n"
                             "::1 dual.test\n"
-                            "127.0.0.1 v4only.test\n"
-                            "::1 v6only.test\n";
+                            "127.0.0.1 v4only.test\n";
   done = ::mount(pattern, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
   ::unlink(pattern);  // the bind keeps the file while the namespace lives
   return done;
