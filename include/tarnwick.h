@@ -260,17 +260,28 @@ TW_API int GetBroadCastValue(int index, DISCOVERY_VALUE *out, int count, SNMP *h
 
 /* ---- gmain family ------------------------------------------------------------ */
 
-/* Prepares a message block with the DefaultReadCommunity setting. */
+/* Prepares a message block for a read (every varbind asks with NULL) with the
+ * DefaultReadCommunity setting, cut to 35 characters, in a buffer that every
+ * block it prepares shares. Call it again before each read of the block. */
 TW_API void snmp_init(SNMP_MSG *msg, int count);
-/* Prepares a message block with the second community buffer. */
+/* As snmp_init with the text at msg->community.data, cut to 43 characters,
+ * in a second shared buffer. */
 TW_API void snmp_init2(SNMP_MSG *msg, int count);
-/* Sets the gmain target: 1 resolved, 0 not. */
+/* Sets the gmain target from a leading character, the host name or dotted
+ * address, and optionally a space and anything after it: 1 resolved, 0 not
+ * (GetIP then gives the cut text). The look-up needs a WinsockStart. */
 TW_API int SetIP2(const char *host);
-/* The target's dotted address text. */
+/* The dotted address that SetIP2 resolved; valid until the next SetIP2. */
 TW_API const char *GetIP(void);
-/* Reads count (at most 10) variables from the SetIP2 target: 0 or 5. */
+/* Reads count variables (0..10, not fewer than snmp_init's count) from the
+ * SetIP2 target; each answer type must equal vars[i].type. 0 ok; the answer's
+ * error-status (vars untouched); 5 failure (also a count out of range, an
+ * octet answer over vars[i].octets->capacity); a resolver code on the
+ * IPv6-aware road. */
 TW_API int gmain(SNMP_MSG *msg, GMAIN_VAR *vars, int count);
-/* As gmain from host. */
+/* As gmain from host, without the type test: integer answers (types 1, 2, 65,
+ * 66, 67) go to intValue, octets (4, 64, 68) to octets; other types leave
+ * their entry as it was. */
 TW_API int gmain2(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host);
 /* As gmain2 with a wait of timeoutSeconds (0..3600, else 2). */
 TW_API int gmain2_timeout(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host, int timeoutSeconds);

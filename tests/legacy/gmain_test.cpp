@@ -12,6 +12,7 @@
 #include "legacy/gmain_fixture.h"
 #include "legacy/legacy_state.h"
 #include "legacy/private_hosts.h"
+#include "platform/os_version.h"
 #include "platform/sockets.h"
 #include "tarnwick.h"
 
@@ -397,6 +398,31 @@ TEST_F(Gmain, ThePreferenceChoosesTheRoadAndTheAddressOrder) {
     }
     seen = requests.size();
   }
+}
+
+BOOL Windows2000(OSVERSIONINFOA *info) {
+  info->dwMajorVersion = 5;
+  info->dwMinorVersion = 0;
+  return 1;
+}
+BOOL FailingQuery(OSVERSIONINFOA *) { return 0; }
+
+TEST_F(Gmain, ASystemWithoutIpv6TakesTheIpv4RoadWhateverThePreference) {
+  ASSERT_TRUE(Start(R"({"agents":[{"name":"v6","listen":"[::1]:161","script":[[{"answer":{}}]]}]})"));
+  WritePreference(registry_, 2);
+  struct Case {
+    const char *what;
+    VersionQuery query;
+    int result;
+  } cases[] = {{"Windows 5.0", Windows2000, 5}, {"a failing version query", FailingQuery, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SetVersionQueryForTesting(c.query);
+    Results results;
+    EXPECT_EQ(Read(results, 1, 1, "::1"), c.result);
+    SetVersionQueryForTesting(nullptr);
+  }
+  EXPECT_EQ(agent_.Requests().size(), 1u);
 }
 
 TEST_F(Gmain, TheIpv6AwareRoadTriesOneAddressOnly) {
