@@ -142,7 +142,9 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
         taken = true;
         break;
       }
-      // Not the answer: dropped, and the rest of the wait goes on.
+      // Not the answer: dropped, and the rest of the wait goes on. An empty
+      // datagram is one of these (its header cannot be read), not a failed
+      // receive, so that a stray one cannot end the wait.
     }
   }
   if (!taken) {
