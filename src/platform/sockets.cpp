@@ -40,6 +40,20 @@ bool IsSocket(SOCKET s) {
   return s >= 0 && ::fstat(s, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// With standard input closed the kernel hands out descriptor 0, which the
+// library's callers take for "no socket": such a socket moves to another
+// number. INVALID_SOCKET when it cannot.
+SOCKET KeepOffZero(int s) {
+  if (s != 0) return s;
+  int moved = ::fcntl(s, F_DUPFD_CLOEXEC, 1);
+  ::close(s);
+  if (moved < 0) {
+    FailErrno();
+    return INVALID_SOCKET;
+  }
+  return moved;
+}
+
 socklen_t ToSockLen(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
 
 // Storage behind the host entries handed out, one per thread as Windows
@@ -143,18 +157,7 @@ SOCKET socket(int family, int type, int protocol) {
     FailErrno();
     return INVALID_SOCKET;
   }
-  if (s == 0) {
-    // With standard input closed the kernel hands out descriptor 0, which
-    // the library's callers take for "no socket".
-    int moved = ::fcntl(s, F_DUPFD_CLOEXEC, 1);
-    ::close(s);
-    if (moved < 0) {
-      FailErrno();
-      return INVALID_SOCKET;
-    }
-    s = moved;
-  }
-  return s;
+  return KeepOffZero(s);
 }
 
 int closesocket(SOCKET s) {
@@ -180,7 +183,7 @@ SOCKET accept(SOCKET s, sockaddr *address, int *length) {
     return INVALID_SOCKET;
   }
   if (length) *length = static_cast<int>(len);
-  return client;
+  return KeepOffZero(client);
 }
 
 int getsockname(SOCKET s, sockaddr *address, int *length) {
@@ -212,11 +215,14 @@ int ioctlsocket(SOCKET s, long command, unsigned long *argument) {
 int select(int, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet, const timeval *timeout) {
   pollfd fds[3 * kFdSetSize];
   nfds_t n = 0;
+  // Handles at or below 0 never name a socket here (socket and accept keep
+  // off 0); refusing them before the wait costs no system call, where a
+  // wait on them would poll standard input or nothing at all.
   bool allSockets = true;
   auto add = [&](fd_set *set, short events) {
     if (!set) return;
     for (unsigned i = 0; i < set->fd_count; ++i) {
-      allSockets = allSockets && IsSocket(set->fd_array[i]);
+      allSockets = allSockets && set->fd_array[i] > 0;
       fds[n++] = pollfd{set->fd_array[i], events, 0};
     }
   };
