@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/hosts_file.h"
 #include "fixtures/registry_file.h"
 #include "fixtures/scripted_agent.h"
 #include "legacy/gmain_fixture.h"
 #include "legacy/legacy_state.h"
-#include "legacy/private_hosts.h"
 #include "platform/os_version.h"
 #include "platform/sockets.h"
 #include "tarnwick.h"
@@ -57,7 +57,12 @@ struct WinsockForTest {
 
 class Gmain : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(tarnwick::test::UsePrivateHosts()); }
+  // dual.test has both loopback addresses, v4only.test the IPv4 one. (::1
+  // alone would not name an IPv6-only host: the host-name look-up of IPv4
+  // addresses maps ::1 of the hosts file to 127.0.0.1.)
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(fixtures::WriteHosts("127.0.0.1\tdual.test\n::1\tdual.test\n127.0.0.1\tv4only.test\n"));
+  }
   void SetUp() override {
     WritePreference(registry_, 0);
     block_.Names(std::vector<std::string>(std::begin(kNames), std::end(kNames)));
