@@ -7,6 +7,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,14 +59,22 @@ struct SNMP {
   void ConvertHexValue(tarnwick::OID_MESS *item);
 
   // Loads and the exchange.
+  using Clock = std::chrono::steady_clock;
   int Load();
   int LoadEx(int reserved);
   int LoadGet(int reserved);
   int LoadSet(int reserved);
   int Exchange();
   int QuickLoad();
+  // After waiting up to the handle's wait for writability: the bytes sent, or
+  // -1 (not writable in time, or the send failed).
   int SendTo(int socket, const unsigned char *data, int length, const sockaddr *to, int toLength);
-  int ReceiveFrom(int socket, unsigned char *buffer, int size, sockaddr *from, socklen_t *fromLength);
+  // After waiting for readability up to what remains of the handle's wait
+  // counted from waitStart: the datagram's length with its sender in from,
+  // or -1 (nothing in time, or the receive failed, as for a datagram longer
+  // than size).
+  int ReceiveFrom(int socket, unsigned char *buffer, int size, sockaddr *from, int *fromLength,
+                  Clock::time_point waitStart);
 
   // Discovery.
   int Discover(const char *destination, int seconds);
