@@ -56,13 +56,10 @@ SNMP::SNMP(const char *writeCommunityText, const char *readCommunityText, int op
   operation = op;
   protocol = proto;
   requestId = firstRequestId;
+  // The delegated constructor has finished, so when a copy throws the
+  // destructor releases what was already copied.
   CopyCommunity(writeCommunity, writeCommunityText);
-  try {
-    CopyCommunity(readCommunity, readCommunityText);
-  } catch (...) {
-    ReleaseCommunity(writeCommunity);
-    throw;
-  }
+  CopyCommunity(readCommunity, readCommunityText);
 }
 
 SNMP::SNMP(const char *writeCommunityText, int op, int proto, int firstRequestId)
