@@ -1,0 +1,369 @@
+#include "platform/registry_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "platform/registry.h"
+
+namespace tarnwick {
+namespace {
+
+constexpr std::string_view kHeaderVersion5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeaderRegedit4 = "REGEDIT4";
+constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
+constexpr uint32_t kReplacement = 0xFFFD;
+
+enum class Format { kUnknown, kVersion5, kRegedit4 };
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Windows folds every letter; the names this library reads are ASCII.
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// 1 to 8 hex digits and nothing else.
+bool ParseHexNumber(std::string_view s, uint32_t *value) {
+  if (s.empty() || s.size() > 8) return false;
+  uint32_t v = 0;
+  for (char c : s) {
+    int d = HexDigit(c);
+    if (d < 0) return false;
+    v = (v << 4) | static_cast<uint32_t>(d);
+  }
+  *value = v;
+  return true;
+}
+
+void AppendUtf8(std::string *out, uint32_t cp) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// UTF-16LE bytes (an odd last byte is dropped) as UTF-8; an unpaired
+// surrogate becomes U+FFFD, as the system's conversion makes it.
+std::string Utf16LeToUtf8(const std::string &bytes) {
+  std::string out;
+  const size_t units = bytes.size() / 2;
+  auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * i])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8;
+  };
+  for (size_t i = 0; i < units; ++i) {
+    uint32_t u = unit(i);
+    if (IsHighSurrogate(u) && i + 1 < units && IsLowSurrogate(unit(i + 1))) {
+      AppendUtf8(&out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      ++i;
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+      AppendUtf8(&out, kReplacement);
+    } else {
+      AppendUtf8(&out, u);
+    }
+  }
+  return out;
+}
+
+struct PhysicalLine {
+  std::string text;      // without the line end and trailing blanks; cut when too long
+  bool tooLong = false;  // longer than kRegistryMaxLine
+  bool continues = false;  // ends in a backslash (which is left out of text)
+};
+
+// The file's lines as UTF-8, whichever of the two encodings it is in.
+class LineReader {
+ public:
+  explicit LineReader(std::FILE *file) : file_(file) {
+    int b0 = std::getc(file_);
+    int b1 = b0 == EOF ? EOF : std::getc(file_);
+    if (b0 == 0xFF && b1 == 0xFE) {
+      utf16_ = true;
+      return;
+    }
+    int b2 = (b0 == 0xEF && b1 == 0xBB) ? std::getc(file_) : EOF;
+    if (b2 == 0xBF) return;  // UTF-8 byte-order mark
+    for (int b : {b0, b1, b2})
+      if (b != EOF) prefix_[prefixLength_++] = static_cast<unsigned char>(b);
+  }
+
+  // False at the end of the file.
+  bool Next(PhysicalLine *line) {
+    line->text.clear();
+    line->tooLong = false;
+    char last = 0;  // last character that is not a blank, over the whole line
+    uint32_t cp;
+    bool any = false;
+    while (CodePoint(&cp)) {
+      any = true;
+      if (cp == '\n') break;
+      if (cp >= 0x80 || !IsSpace(static_cast<char>(cp))) last = cp < 0x80 ? static_cast<char>(cp) : 0;
+      if (line->text.size() >= kRegistryMaxLine)
+        line->tooLong = true;
+      else if (utf16_)
+        AppendUtf8(&line->text, cp);
+      else
+        line->text.push_back(static_cast<char>(cp));
+    }
+    while (!line->text.empty() && IsSpace(line->text.back())) line->text.pop_back();
+    line->continues = last == '\\';
+    if (line->continues && !line->tooLong) line->text.pop_back();
+    return any;
+  }
+
+ private:
+  int Byte() {
+    if (prefixPosition_ < prefixLength_) return prefix_[prefixPosition_++];
+    return std::getc(file_);
+  }
+
+  // The next UTF-16 code unit, or -1 at the end (an odd last byte is dropped).
+  int Unit() {
+    if (pendingUnit_ >= 0) {
+      int u = pendingUnit_;
+      pendingUnit_ = -1;
+      return u;
+    }
+    int lo = Byte();
+    int hi = lo == EOF ? EOF : Byte();
+    if (hi == EOF) return -1;
+    return lo | (hi << 8);
+  }
+
+  bool CodePoint(uint32_t *cp) {
+    if (!utf16_) {
+      // UTF-8 bytes pass through as they are: the parser only looks at ASCII.
+      int b = Byte();
+      if (b == EOF) return false;
+      *cp = static_cast<uint32_t>(b);
+      return true;
+    }
+    int u = Unit();
+    if (u < 0) return false;
+    if (IsHighSurrogate(static_cast<uint32_t>(u))) {
+      int next = Unit();
+      if (next >= 0 && IsLowSurrogate(static_cast<uint32_t>(next))) {
+        *cp = 0x10000 + ((static_cast<uint32_t>(u) - 0xD800) << 10) + (static_cast<uint32_t>(next) - 0xDC00);
+        return true;
+      }
+      pendingUnit_ = next;
+      *cp = kReplacement;
+    } else if (IsLowSurrogate(static_cast<uint32_t>(u))) {
+      *cp = kReplacement;
+    } else {
+      *cp = static_cast<uint32_t>(u);
+    }
+    return true;
+  }
+
+  std::FILE *file_;
+  bool utf16_ = false;
+  unsigned char prefix_[3] = {0, 0, 0};
+  int prefixLength_ = 0;
+  int prefixPosition_ = 0;
+  int pendingUnit_ = -1;
+};
+
+// A line with its continuation lines joined (their leading blanks dropped).
+// False at the end of the file; *skip when the whole is too long to read or
+// the file ends inside it.
+bool ReadLogicalLine(LineReader *reader, std::string *line, bool *skip) {
+  PhysicalLine part;
+  if (!reader->Next(&part)) return false;
+  *skip = part.tooLong;
+  *line = part.text;
+  while (part.continues) {
+    if (!reader->Next(&part)) {
+      *skip = true;  // the file ends where more was announced: the value is incomplete
+      break;
+    }
+    std::string_view more = Trim(part.text);
+    if (part.tooLong || line->size() + more.size() > kRegistryMaxLine) *skip = true;
+    if (!*skip) line->append(more);
+  }
+  return true;
+}
+
+// "[HKEY_LOCAL_MACHINE\path]" gives path; false for another root, a
+// deletion "[-...]" (an export has none) or a line that is no section.
+bool ParseSection(std::string_view line, std::string *path) {
+  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+  std::string_view inside = line.substr(1, line.size() - 2);
+  size_t slash = inside.find('\\');
+  if (!EqualNoCase(inside.substr(0, slash), kRoot)) return false;
+  path->assign(slash == std::string_view::npos ? std::string_view() : inside.substr(slash + 1));
+  return true;
+}
+
+bool IsBelow(std::string_view path, std::string_view key) {
+  return path.size() > key.size() && path[key.size()] == '\\' && EqualNoCase(path.substr(0, key.size()), key);
+}
+
+// A quoted text from s[*pos] == '"' on; *pos ends after the closing quote.
+bool ParseQuoted(std::string_view s, size_t *pos, std::string *out) {
+  for (++*pos; *pos < s.size();) {
+    char c = s[(*pos)++];
+    if (c == '"') return true;
+    if (c == '\\' && *pos < s.size() && (s[*pos] == '\\' || s[*pos] == '"')) c = s[(*pos)++];
+    out->push_back(c);
+  }
+  return false;
+}
+
+// "01,ff,2a" (blanks allowed around the bytes, a trailing comma tolerated).
+bool ParseHexBytes(std::string_view s, std::string *out) {
+  out->clear();
+  s = Trim(s);
+  while (!s.empty()) {
+    size_t comma = s.find(',');
+    std::string_view token = Trim(s.substr(0, comma));
+    uint32_t byte;
+    if (token.size() > 2 || !ParseHexNumber(token, &byte)) return false;
+    out->push_back(static_cast<char>(byte));
+    if (comma == std::string_view::npos) break;
+    s = Trim(s.substr(comma + 1));
+  }
+  return true;
+}
+
+bool ParseValue(std::string_view line, Format format, RegistryValue *value) {
+  size_t pos = 0;
+  if (line.front() == '@') {
+    pos = 1;
+  } else if (line.front() != '"' || !ParseQuoted(line, &pos, &value->name)) {
+    return false;
+  }
+  std::string_view rest = Trim(line.substr(pos));
+  if (rest.empty() || rest.front() != '=') return false;
+  rest = Trim(rest.substr(1));
+
+  if (!rest.empty() && rest.front() == '"') {
+    size_t end = 0;
+    if (!ParseQuoted(rest, &end, &value->data) || end != rest.size()) return false;
+    value->data.push_back('\0');
+    value->type = REG_SZ;
+    return true;
+  }
+  if (StartsWithNoCase(rest, "dword:")) {
+    uint32_t number;
+    if (!ParseHexNumber(Trim(rest.substr(6)), &number)) return false;
+    value->data.clear();
+    for (int i = 0; i < 4; ++i) value->data.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
+    value->type = REG_DWORD;
+    return true;
+  }
+  std::string_view bytes;
+  if (StartsWithNoCase(rest, "hex:")) {
+    value->type = REG_BINARY;
+    bytes = rest.substr(4);
+  } else if (StartsWithNoCase(rest, "hex(")) {
+    size_t close = rest.find(')');
+    if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return false;
+    if (!ParseHexNumber(rest.substr(4, close - 4), &value->type)) return false;
+    bytes = rest.substr(close + 2);
+  } else {
+    return false;  // includes "name"=-, a deletion, which an export never holds
+  }
+  if (!ParseHexBytes(bytes, &value->data)) return false;
+  const bool text = value->type == REG_SZ || value->type == REG_EXPAND_SZ || value->type == REG_MULTI_SZ;
+  if (text && format == Format::kVersion5) value->data = Utf16LeToUtf8(value->data);
+  return true;
+}
+
+}  // namespace
+
+const RegistryValue *FindRegistryValue(const std::vector<RegistryValue> &values, std::string_view name) {
+  for (const RegistryValue &v : values)
+    if (EqualNoCase(v.name, name)) return &v;
+  return nullptr;
+}
+
+bool ReadRegistryKey(const char *filePath, const std::string &keyPath, std::vector<RegistryValue> *values) {
+  values->clear();
+  bool found = keyPath.empty();
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(filePath, "rb"), &std::fclose);
+  if (!file) return found;
+
+  LineReader reader(file.get());
+  Format format = Format::kUnknown;
+  bool inKey = false;
+  std::string raw;
+  std::string path;
+  bool skip = false;
+  while (ReadLogicalLine(&reader, &raw, &skip)) {
+    if (skip) continue;
+    std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == ';') continue;
+    if (format == Format::kUnknown) {
+      if (line == kHeaderVersion5) {
+        format = Format::kVersion5;
+      } else if (line == kHeaderRegedit4) {
+        format = Format::kRegedit4;
+      } else {
+        return found;  // not a registry file
+      }
+      continue;
+    }
+    if (line.front() == '[') {
+      inKey = false;
+      if (!ParseSection(line, &path)) continue;
+      if (EqualNoCase(path, keyPath)) {
+        inKey = found = true;
+      } else if (IsBelow(path, keyPath)) {
+        found = true;
+      }
+      continue;
+    }
+    if (!inKey) continue;
+    RegistryValue value;
+    if (!ParseValue(line, format, &value)) continue;
+    auto same = std::find_if(values->begin(), values->end(),
+                             [&](const RegistryValue &v) { return EqualNoCase(v.name, value.name); });
+    if (same != values->end())
+      *same = std::move(value);
+    else
+      values->push_back(std::move(value));
+  }
+  return found;
+}
+
+}  // namespace tarnwick
