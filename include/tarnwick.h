@@ -229,19 +229,28 @@ TW_API int QuickLoad(SNMP *handle);
 
 /* ---- One-call requests and utilities ------------------------------------ */
 
-/* Get, get-next or set of a whole block over IPv4; for a get the answers are
- * written back into the block. */
+/* Get, get-next or set of a whole block over IPv4 (host: dotted text or a
+ * host name); only for a get, and only with result 0, are the answers
+ * written back into the block. 0 ok; -1 host does not resolve (nothing
+ * sent); -2 the block breaks its limits (count above 25, an OID text of 512
+ * characters or more, a length outside 0..256 for types other than 2 and
+ * 65; nothing sent); otherwise the handle-load codes. */
 TW_API int GetSetMIBs(MIB_REQUEST *request);
 /* Exactly as GetSetMIBs. */
 TW_API int GetSetMIBs2(MIB_REQUEST *request);
-/* As GetSetMIBs, the host resolved by the system resolver and tried in the
- * order of the IPv6 preference setting. */
+/* As GetSetMIBs, the host resolved by the system resolver and its addresses
+ * tried in the order of the IPv6 preference setting (IPv4 only when IPv6 is
+ * off). Instead of -1 for a host that does not resolve: the resolver's
+ * Windows Sockets code; 5 when no address of the host is usable. */
 TW_API int GetSetMIBsV6(MIB_REQUEST *request);
 /* Exactly as GetSetMIBsV6. */
 TW_API int GetSetMIBs2V6(MIB_REQUEST *request);
 /* The local IPv4 addresses as dotted texts, entry i at
- * buffer + i * entrySize: the number written; -1 host name unreadable (no
- * WinsockStart); -2 host name does not resolve; -3 maxCount entries written. */
+ * buffer + i * entrySize, each cut to entrySize - 1 characters and a NUL:
+ * the number written (all the host has); -1 host name unreadable (no
+ * WinsockStart); -2 host name does not resolve; -3 maxCount entries written
+ * and there may be more (also, with nothing written, for maxCount or
+ * entrySize below 1). */
 TW_API int GetMyIPAddress(char *buffer, int entrySize, int maxCount);
 /* Stores the library version (2.3): 0. */
 TW_API int Get_VersionInfo(double *version);
