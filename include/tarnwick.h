@@ -220,11 +220,17 @@ TW_API int GetValuesEx(OID_VALUE *records, int count, SNMP *handle);
 
 /* ---- Loads --------------------------------------------------------------- */
 
-/* One exchange with the handle's device; see the handle-load codes above. */
+/* One exchange with the handle's device; see the handle-load codes above.
+ * The request-id advances by one at every call, also when it fails. A negative
+ * wait part (SetWaitTime) counts as 0: the answer is then only looked for. */
 TW_API int Load(SNMP *handle);
 /* As Load; the integer is not read. */
 TW_API int LoadEx(int reserved, SNMP *handle);
-/* Sends once more the request the last Load or LoadEx encoded. */
+/* Sends once more the request the last Load or LoadEx encoded, with the same
+ * request-id, and decodes the answer into the current items: 0 (whatever the
+ * answer's error-status, which GetError_Sts reports), -1, -3, 5, -10, or -11
+ * (operation 3 only); -2 with nothing sent when no request is held (no load
+ * yet, or the last one could not encode its request). */
 TW_API int QuickLoad(SNMP *handle);
 
 /* ---- One-call requests and utilities ------------------------------------ */

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fixtures/registry_file.h"
 #include "platform/ipx.h"
 #include "platform/sockets.h"
 
@@ -310,6 +311,70 @@ TEST_F(IpxTunnel, OnlyTheTunnelPeerReachesTheSocket) {
   EXPECT_EQ(buffer[0], 0x22) << "the stranger's datagram never arrived";
   winsock::closesocket(stranger);
   ipx::closesocket(s);
+}
+
+TEST(IpxTunnelPeerSetting, TheSettingNamesThePeer) {
+  ASSERT_EQ(WSAStartup(0x0101), 0);
+  struct Case {
+    const char *setting;
+    int family;
+    const char *address;
+    uint16_t port;
+  } cases[] = {
+      {"127.0.0.1:2213", AF_INET, "127.0.0.1", 2213},
+      {"127.0.0.1", AF_INET, "127.0.0.1", 213},
+      {"[::1]:2213", AF_INET6, "::1", 2213},
+      {"[::1]", AF_INET6, "::1", 213},
+      {"::1", AF_INET6, "::1", 213},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.setting);
+    tarnwick::test::RegistryFile registry;
+    registry.Write("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n"
+                   "\"IpxTunnelPeer\"=\"" + std::string(c.setting) + "\"\n");
+    sockaddr_storage peerAddress{};
+    int peerLength;
+    if (c.family == AF_INET) {
+      auto *a = reinterpret_cast<sockaddr_in *>(&peerAddress);
+      a->sin_family = AF_INET;
+      a->sin_port = htons(c.port);
+      inet_pton(AF_INET, c.address, &a->sin_addr);
+      peerLength = sizeof *a;
+    } else {
+      auto *a = reinterpret_cast<sockaddr_in6 *>(&peerAddress);
+      a->sin6_family = AF_INET6;
+      a->sin6_port = htons(c.port);
+      inet_pton(AF_INET6, c.address, &a->sin6_addr);
+      peerLength = sizeof *a;
+    }
+    SOCKET peer = winsock::socket(c.family, SOCK_DGRAM, 0);
+    ASSERT_EQ(winsock::bind(peer, reinterpret_cast<sockaddr *>(&peerAddress), peerLength), 0);
+
+    SOCKET s = ipx::socket(kAF_IPX, SOCK_DGRAM, NSPROTO_IPX);
+    ASSERT_NE(s, INVALID_SOCKET);
+    const SOCKADDR_IPX to = IpxAddress({0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}, 0x900F);
+    const unsigned char payload[] = {0x42};
+    EXPECT_EQ(ipx::sendto(s, payload, 1, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to), 1);
+    winsock::fd_set r;
+    winsock::fd_zero(&r);
+    winsock::fd_add(peer, &r);
+    timeval tv{2, 0};
+    ASSERT_EQ(winsock::select(0, &r, nullptr, nullptr, &tv), 1) << "the peer got nothing";
+    unsigned char buffer[64];
+    EXPECT_EQ(winsock::recvfrom(peer, buffer, sizeof buffer, 0, nullptr, nullptr), 31);
+    ipx::closesocket(s);
+    winsock::closesocket(peer);
+  }
+
+  for (const char *setting : {"127.0.0.1:0", "127.0.0.1:70000", "127.0.0.1:21x", "[::1", "[::1]x", "nowhere.invalid"}) {
+    SCOPED_TRACE(setting);
+    tarnwick::test::RegistryFile registry;
+    registry.Write("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n"
+                   "\"IpxTunnelPeer\"=\"" + std::string(setting) + "\"\n");
+    EXPECT_EQ(ipx::socket(kAF_IPX, SOCK_DGRAM, NSPROTO_IPX), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+  }
+  WSACleanup();
 }
 
 }  // namespace

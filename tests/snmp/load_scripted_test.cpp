@@ -58,10 +58,11 @@ class ScriptedLoad : public ::testing::Test {
 TEST_F(ScriptedLoad, RequestIdAdvancesAtEveryLoadAndQuickLoadResendsTheLast) {
   ASSERT_TRUE(agent.Start(OneAgent(R"([[], [{"answer":{}}]])")));
   SNMP *h = Handle(SNMP_OP_GET, 200);
-  SetWaitTime(0, 200000, h);
   ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
 
+  SetWaitTime(0, 200000, h);
   EXPECT_EQ(Load(h), -1) << "the first request goes unanswered";
+  SetWaitTime(2, 0, h);
   EXPECT_EQ(Load(h), 0);
   EXPECT_EQ(QuickLoad(h), 0);
   EXPECT_EQ(h->requestId, 202);
@@ -117,9 +118,9 @@ TEST_F(ScriptedLoad, ADroppedDatagramLeavesTheHandleAsItWas) {
       "[[" + TextAnswer("before") + "], [" +
       TextAnswer("stray", R"(,"error_status":5,"error_index":1},"from":{"port":"other"})") + "]]")));
   SNMP *h = Handle(SNMP_OP_GET, 200);
-  SetWaitTime(0, 300000, h);
   ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
   ASSERT_EQ(Load(h), 0);
+  SetWaitTime(0, 300000, h);
   EXPECT_EQ(Load(h), -1);
   EXPECT_EQ(GetError_Sts(h), 0);
   EXPECT_EQ(GetError_Idx(h), 0);
@@ -298,9 +299,9 @@ TEST_F(ScriptedLoad, QuickLoadResults) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{}}], )" + c.second + "]")));
     SNMP *h = Handle(SNMP_OP_GET, 200);
-    SetWaitTime(0, 200000, h);
     ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
     ASSERT_EQ(Load(h), 0);
+    SetWaitTime(0, 200000, h);
     EXPECT_EQ(QuickLoad(h), c.result);
   }
 }
@@ -368,11 +369,11 @@ TEST_F(ScriptedLoad, EveryRunClosesItsSocket) {
   ASSERT_TRUE(agent.Start(
       OneAgent(R"([[{"raw":")" + std::string(kUndecodable) + R"("}], [{"answer":{}}], [], [{"oversize":1600}]])")));
   SNMP *h = Handle(SNMP_OP_GET, 200);
-  SetWaitTime(0, 200000, h);
   ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
   const int before = OpenDescriptors();
   EXPECT_EQ(Load(h), -3);
   EXPECT_EQ(Load(h), 0);
+  SetWaitTime(0, 200000, h);
   EXPECT_EQ(Load(h), -1);
   EXPECT_EQ(Load(h), -1);
   EXPECT_EQ(QuickLoad(h), -1);
@@ -457,6 +458,16 @@ TEST_F(ScriptedLoad, IpxDatagramsFromAnotherIpxAddressAreDropped) {
   }
 }
 
+TEST_F(ScriptedLoad, IpxWithoutATunnelPeerGetsNoAnswer) {
+  SNMP *h = Handle(SNMP_OP_GET, 200, "0000000A:00001B2C3D4E", SNMP_PROTOCOL_IPX);
+  SetWaitTime(0, 200000, h);
+  ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+  const int before = OpenDescriptors();
+  EXPECT_EQ(Load(h), -1);
+  EXPECT_EQ(QuickLoad(h), -1);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_F(ScriptedLoad, IpxTakesPrecedenceOverAResolverRecord) {
   ASSERT_TRUE(agent.Start(IpxAgents(R"({"answer":{}})")));
   addrinfo hints{};
@@ -511,7 +522,6 @@ TEST_F(ScriptedLoad, IpxAddressTextIsReadFieldByField) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
     SNMP *h = Handle(SNMP_OP_GET, 200, c.text, SNMP_PROTOCOL_IPX);
-    SetWaitTime(0, 500000, h);
     ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
     EXPECT_EQ(Load(h), 0);
     auto requests = Requests();

@@ -1,0 +1,309 @@
+// Loads: the round trip of Load beside the same exchange written directly on
+// the socket calls and beside a ping-pong on one kept socket (all against an
+// agent thread of this process on 127.0.0.2:161 that answers at once); gets
+// per second against snmpd (127.0.0.1:161) beside net-snmp's synchronous
+// client, on one thread and on eight; heap allocations per Load after the
+// first. Needs a network namespace of its own (see bench/README.md).
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "fixtures/snmpd.h"
+#include "platform/sockets.h"
+#include "snmp/snmp.h"
+#include "tarnwick.h"
+
+// ---- allocation counter: the C allocator's entry points are replaced, so
+// every allocation of the C++ runtime and of the library is seen.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *ptr, size_t size);
+void __libc_free(void *ptr);
+}
+
+namespace {
+thread_local bool t_counting = false;
+thread_local uint64_t t_allocations = 0;
+inline void Count() {
+  if (t_counting) ++t_allocations;
+}
+}  // namespace
+
+extern "C" void *malloc(size_t size) {
+  Count();
+  return __libc_malloc(size);
+}
+extern "C" void *calloc(size_t count, size_t size) {
+  Count();
+  return __libc_calloc(count, size);
+}
+extern "C" void *realloc(void *ptr, size_t size) {
+  Count();
+  return __libc_realloc(ptr, size);
+}
+extern "C" void free(void *ptr) { __libc_free(ptr); }
+
+namespace {
+
+using namespace tarnwick;
+
+const char kAgentAddress[] = "127.0.0.2";  // the in-process agent
+const char kSnmpdAddress[] = "127.0.0.1";
+const oid kSysName[] = {1, 3, 6, 1, 2, 1, 1, 5, 0};
+
+sockaddr_in Address(const char *text, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = winsock::inet_addr(text);
+  return a;
+}
+
+// Answers every request at once: the request itself with the GetResponse PDU
+// tag, so the request-id and the varbinds (NULL values) come back unchanged.
+class EchoAgent {
+ public:
+  EchoAgent() {
+    socket_ = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = Address(kAgentAddress, 161);
+    if (winsock::bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+      std::fprintf(stderr, "cannot bind %s:161 (run the bench in a network namespace)\n", kAgentAddress);
+      std::exit(1);
+    }
+    unsigned long nonBlocking = 1;
+    winsock::ioctlsocket(socket_, winsock::kFIONBIO, &nonBlocking);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EchoAgent() {
+    stop_ = true;
+    SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = Address(kAgentAddress, 161);
+    winsock::sendto(s, "x", 1, 0, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    winsock::closesocket(s);
+    thread_.join();
+    winsock::closesocket(socket_);
+  }
+
+ private:
+  void Serve() {
+    // On a core of its own, away from the client threads.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(static_cast<int>(std::thread::hardware_concurrency()) - 1, &cpus);
+    pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
+    unsigned char buffer[2048];
+    while (!stop_) {
+      sockaddr_in from{};
+      int fromLength = sizeof from;
+      // Polling, so that the answer never waits for this thread to wake up.
+      int n = winsock::recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+      if (n < 8 || buffer[0] != 0x30) continue;
+      size_t p = 1 + ((buffer[1] & 0x80) ? 1 + (buffer[1] & 0x7F) : 1);  // message length
+      p += 3;                                                            // version 02 01 00
+      p += 2 + buffer[p + 1];                                            // community
+      if (p >= static_cast<size_t>(n)) continue;
+      buffer[p] = 0xA2;
+      winsock::sendto(socket_, buffer, n, 0, reinterpret_cast<sockaddr *>(&from), fromLength);
+    }
+  }
+
+  SOCKET socket_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+struct World {
+  World() {
+    WinsockStart();
+    setenv("MIBS", "", 1);
+    init_snmp("tarnwick-bench");
+    if (!snmpd.Start()) {
+      std::fprintf(stderr, "snmpd did not start (run the bench in a network namespace)\n");
+      std::exit(1);
+    }
+    agent = std::make_unique<EchoAgent>();
+  }
+  ~World() {
+    agent.reset();
+    snmpd.Stop();
+    WinsockClose();
+  }
+  tarnwick::fixtures::Snmpd snmpd;
+  std::unique_ptr<EchoAgent> agent;
+};
+
+World &TheWorld() {
+  static World world;
+  return world;
+}
+
+SNMP *GetHandle(const char *address) {
+  SNMP *h = nullptr;
+  Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 200, &h);
+  SetAddress(address, h);
+  OID_VALUE r{};
+  std::strcpy(r.oid, "1.3.6.1.2.1.1.5.0");
+  r.type = SNMP_TYPE_NULL;
+  SetOidMess(&r, 1, h);
+  return h;
+}
+
+// ---- round trip against the agent thread ----------------------------------
+
+void BM_LoadRoundTrip(benchmark::State &state) {
+  TheWorld();
+  SNMP *h = GetHandle(kAgentAddress);
+  for (auto _ : state) {
+    if (Load(h) != 0) state.SkipWithError("load failed");
+  }
+  Quit(h);
+}
+
+// The same exchange on the socket calls: a fresh socket, the writability
+// wait, the send, the readability wait, the receive, the close.
+void BM_DirectCallsRoundTrip(benchmark::State &state) {
+  TheWorld();
+  SNMP *h = GetHandle(kAgentAddress);
+  Load(h);  // the request bytes
+  const sockaddr_in to = Address(kAgentAddress, 161);
+  unsigned char answer[1536];
+  for (auto _ : state) {
+    SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    winsock::fd_set w;
+    winsock::fd_zero(&w);
+    winsock::fd_add(s, &w);
+    timeval tv{2, 0};
+    winsock::select(0, nullptr, &w, nullptr, &tv);
+    winsock::sendto(s, h->sendBuffer, h->requestLength, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    winsock::fd_set r;
+    winsock::fd_zero(&r);
+    winsock::fd_add(s, &r);
+    tv = timeval{2, 0};
+    winsock::select(0, &r, nullptr, nullptr, &tv);
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    if (winsock::recvfrom(s, answer, 1500, 0, reinterpret_cast<sockaddr *>(&from), &fromLength) <= 0)
+      state.SkipWithError("no answer");
+    winsock::closesocket(s);
+  }
+  Quit(h);
+}
+
+void BM_PingPongKeptSocket(benchmark::State &state) {
+  TheWorld();
+  SNMP *h = GetHandle(kAgentAddress);
+  Load(h);
+  const sockaddr_in to = Address(kAgentAddress, 161);
+  SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  unsigned char answer[1536];
+  for (auto _ : state) {
+    winsock::sendto(s, h->sendBuffer, h->requestLength, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    if (winsock::recvfrom(s, answer, 1500, 0, nullptr, nullptr) <= 0) state.SkipWithError("no answer");
+  }
+  winsock::closesocket(s);
+  Quit(h);
+}
+
+void BM_AllocationsPerLoad(benchmark::State &state) {
+  TheWorld();
+  SNMP *h = GetHandle(kAgentAddress);
+  Load(h);
+  uint64_t allocations = 0;
+  for (auto _ : state) {
+    t_allocations = 0;
+    t_counting = true;
+    const int result = Load(h);
+    t_counting = false;
+    allocations += t_allocations;
+    if (result != 0) state.SkipWithError("load failed");
+  }
+  state.counters["allocs_per_load"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  Quit(h);
+}
+
+// ---- gets against snmpd ----------------------------------------------------------
+
+void BM_SnmpdLoadGets(benchmark::State &state) {
+  TheWorld();
+  SNMP *h = GetHandle(kSnmpdAddress);
+  for (auto _ : state) {
+    if (Load(h) != 0) state.SkipWithError("load failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+  Quit(h);
+}
+
+netsnmp_session SessionTemplate() {
+  netsnmp_session s;
+  snmp_sess_init(&s);
+  s.version = SNMP_VERSION_1;
+  s.peername = const_cast<char *>("udp:127.0.0.1:161");
+  s.community = reinterpret_cast<u_char *>(const_cast<char *>("public"));
+  s.community_len = 6;
+  s.retries = 0;
+  s.timeout = 2000000;
+  return s;
+}
+
+// The traditional session API (one thread only).
+void BM_NetSnmpSynchGets(benchmark::State &state) {
+  TheWorld();
+  netsnmp_session templ = SessionTemplate();
+  netsnmp_session *ss = snmp_open(&templ);
+  for (auto _ : state) {
+    netsnmp_pdu *pdu = snmp_pdu_create(SNMP_MSG_GET);
+    snmp_add_null_var(pdu, kSysName, OID_LENGTH(kSysName));
+    netsnmp_pdu *response = nullptr;
+    if (snmp_synch_response(ss, pdu, &response) != STAT_SUCCESS || !response) state.SkipWithError("no answer");
+    if (response) snmp_free_pdu(response);
+  }
+  state.SetItemsProcessed(state.iterations());
+  snmp_close(ss);
+}
+
+// The single-session API, safe with one session per thread.
+void BM_NetSnmpSessSynchGets(benchmark::State &state) {
+  TheWorld();
+  netsnmp_session templ = SessionTemplate();
+  void *ss = snmp_sess_open(&templ);
+  for (auto _ : state) {
+    netsnmp_pdu *pdu = snmp_pdu_create(SNMP_MSG_GET);
+    snmp_add_null_var(pdu, kSysName, OID_LENGTH(kSysName));
+    netsnmp_pdu *response = nullptr;
+    if (snmp_sess_synch_response(ss, pdu, &response) != STAT_SUCCESS || !response) state.SkipWithError("no answer");
+    if (response) snmp_free_pdu(response);
+  }
+  state.SetItemsProcessed(state.iterations());
+  snmp_sess_close(ss);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadRoundTrip);
+BENCHMARK(BM_DirectCallsRoundTrip);
+BENCHMARK(BM_PingPongKeptSocket);
+BENCHMARK(BM_AllocationsPerLoad);
+BENCHMARK(BM_SnmpdLoadGets)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_NetSnmpSynchGets)->UseRealTime();
+BENCHMARK(BM_NetSnmpSessSynchGets)->Threads(1)->Threads(8)->UseRealTime();
+
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TheWorld();  // before any benchmark thread runs
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
