@@ -15,113 +15,20 @@ constexpr unsigned char kTagSequence = 0x30;
 constexpr int kOperationSet = 3;
 constexpr uint16_t kMaxOctetsKept = 255;
 
-size_t Remaining(const unsigned char *cursor, const unsigned char *end) {
+inline size_t Remaining(const unsigned char *cursor, const unsigned char *end) {
   return cursor < end ? static_cast<size_t>(end - cursor) : 0;
 }
 
-int Skip(const unsigned char *&cursor, const unsigned char *end, uint16_t length) {
-  if (length > Remaining(cursor, end)) return 5;
-  cursor += length;
-  return 0;
-}
+// The readers behind the members, inline so that the message decoders keep
+// their cursor in a register.
 
-// A required tag and the length after it.
-int Expect(OIDDecode &dec, const unsigned char *&cursor, const unsigned char *end, unsigned char wanted,
-           uint16_t *length) {
-  unsigned char tag = 0;
-  if (dec.ReadTag(cursor, end, &tag) != 0 || tag != wanted) return 5;
-  return dec.ReadLength(cursor, end, length);
-}
-
-int ExpectSigned(OIDDecode &dec, const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
-  uint16_t length = 0;
-  if (Expect(dec, cursor, end, kTagInteger, &length) != 0) return 5;
-  return dec.ReadSignedInteger(cursor, end, value, length);
-}
-
-int ExpectUnsigned(OIDDecode &dec, const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
-  uint16_t length = 0;
-  uint32_t bits = 0;
-  if (Expect(dec, cursor, end, kTagInteger, &length) != 0 || dec.ReadUnsignedInteger(cursor, end, &bits, length) != 0)
-    return 5;
-  *value = static_cast<int32_t>(bits);
-  return 0;
-}
-
-// Where the header fields of an answer go, in either form.
-struct HeaderFields {
-  int32_t *version;
-  OCTETS *community;
-  int32_t *pduType;
-  int32_t *requestId;
-  int32_t *errorStatus;
-  int32_t *errorIndex;
-};
-
-// Reads everything up to the varbind list's contents, storing each field as it
-// is read; *listLength receives the list's declared length.
-int ReadHeader(OIDDecode &dec, const unsigned char *&c, const unsigned char *end, const HeaderFields &f,
-               uint16_t *listLength) {
-  uint16_t length = 0;
-  unsigned char pduTag = 0;
-  if (Expect(dec, c, end, kTagSequence, &length) != 0 || ExpectUnsigned(dec, c, end, f.version) != 0 ||
-      Expect(dec, c, end, kTagOctets, &length) != 0 || dec.ReadOctets(c, end, f.community, length) != 0 ||
-      dec.ReadTag(c, end, &pduTag) != 0)
-    return 5;
-  *f.pduType = pduTag & 0x1F;
-  if (dec.ReadLength(c, end, &length) != 0 || ExpectSigned(dec, c, end, f.requestId) != 0 ||
-      ExpectUnsigned(dec, c, end, f.errorStatus) != 0 || ExpectUnsigned(dec, c, end, f.errorIndex) != 0)
-    return 5;
-  return Expect(dec, c, end, kTagSequence, listLength);
-}
-
-// Where one varbind's value goes, in either form.
-struct ValueFields {
-  int32_t *integer;
-  bool signedInteger;
-  OCTETS *octets;
-  OID_ARCS *oidValue;
-};
-
-int ReadValue(OIDDecode &dec, const unsigned char *&c, const unsigned char *end, unsigned char tag, uint16_t length,
-              const ValueFields &f) {
-  switch (tag) {
-    case 0x01: case 0x02: case 0x41: case 0x42: case 0x43: {
-      if (f.signedInteger) return dec.ReadSignedInteger(c, end, f.integer, length);
-      uint32_t bits = 0;
-      if (dec.ReadUnsignedInteger(c, end, &bits, length) != 0) return 5;
-      *f.integer = static_cast<int32_t>(bits);
-      return 0;
-    }
-    case 0x04: case 0x40: case 0x44:
-      return dec.ReadOctets(c, end, f.octets, length);
-    case 0x06:
-      return dec.ReadOid(c, end, f.oidValue, length);
-    default:
-      return Skip(c, end, length);  // NULL and unknown tags keep no value
-  }
-}
-
-// Big-endian contents of 1 to 5 bytes; of five the first is ignored.
-bool ReadContents(const unsigned char *cursor, const unsigned char *end, uint16_t length, uint32_t *bits) {
-  if (length == 0 || length > 5 || length > Remaining(cursor, end)) return false;
-  uint32_t v = 0;
-  for (uint16_t i = length == 5 ? 1 : 0; i < length; ++i) v = (v << 8) | cursor[i];
-  *bits = v;
-  return true;
-}
-
-}  // namespace
-
-OIDDecode::~OIDDecode() = default;
-
-int OIDDecode::ReadTag(const unsigned char *&cursor, const unsigned char *end, unsigned char *tag) {
+inline int TakeTag(const unsigned char *&cursor, const unsigned char *end, unsigned char *tag) {
   if (Remaining(cursor, end) < 1 || (*cursor & 0x1F) == 0x1F) return 5;
   *tag = *cursor++;
   return 0;
 }
 
-int OIDDecode::ReadLength(const unsigned char *&cursor, const unsigned char *end, uint16_t *length) {
+inline int TakeLength(const unsigned char *&cursor, const unsigned char *end, uint16_t *length) {
   const size_t left = Remaining(cursor, end);
   if (left < 1) return 5;
   const unsigned char first = cursor[0];
@@ -140,10 +47,19 @@ int OIDDecode::ReadLength(const unsigned char *&cursor, const unsigned char *end
   return 0;
 }
 
-int OIDDecode::ReadSignedInteger(const unsigned char *&cursor, const unsigned char *end, int32_t *value,
-                                 uint16_t length) {
+// Big-endian contents of 1 to 5 bytes; of five the first falls out of the
+// 32 bits, whatever it holds.
+inline bool TakeContents(const unsigned char *cursor, const unsigned char *end, uint16_t length, uint32_t *bits) {
+  if (length == 0 || length > 5 || length > Remaining(cursor, end)) return false;
+  uint32_t v = 0;
+  for (uint16_t i = 0; i < length; ++i) v = (v << 8) | cursor[i];
+  *bits = v;
+  return true;
+}
+
+inline int TakeSigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value, uint16_t length) {
   uint32_t bits = 0;
-  if (!ReadContents(cursor, end, length, &bits)) return 5;
+  if (!TakeContents(cursor, end, length, &bits)) return 5;
   if (length < 4) {
     const uint32_t sign = 1u << (8 * length - 1);
     if (bits & sign) bits |= ~((sign << 1) - 1);
@@ -153,53 +69,49 @@ int OIDDecode::ReadSignedInteger(const unsigned char *&cursor, const unsigned ch
   return 0;
 }
 
-int OIDDecode::ReadUnsignedInteger(const unsigned char *&cursor, const unsigned char *end, uint32_t *value,
-                                   uint16_t length) {
+inline int TakeUnsigned(const unsigned char *&cursor, const unsigned char *end, uint32_t *value, uint16_t length) {
   uint32_t bits = 0;
-  if (!ReadContents(cursor, end, length, &bits)) return 5;
+  if (!TakeContents(cursor, end, length, &bits)) return 5;
   *value = bits;
   cursor += length;
   return 0;
 }
 
-int OIDDecode::ReadOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length) {
-  if (!oid) return 5;
-  if (length > Remaining(cursor, end)) return 5;
+// Arcs are stored as they are read; a refused OID may have overwritten arcs
+// of the buffer but leaves its count. Arcs keep all 32 bits the storage
+// holds (an arc beyond 32 bits lies outside SNMP's range and keeps its low
+// 32 bits). A continuation byte at the very end closes no arc and is dropped.
+inline int TakeOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length) {
+  if (!oid || length > Remaining(cursor, end)) return 5;
   if (length == 0) {
     oid->count = 0;
     return 0;
   }
-  const unsigned char *contents = cursor;
-  if (contents[0] != 0x2B) return 5;  // the answer must lie under 1.3
-  // Count first, so that a refused OID leaves the buffer's arcs as they were.
-  // A continuation byte at the very end closes no arc and is dropped.
-  size_t arcs = 2;
-  for (uint16_t i = 1; i < length; ++i)
-    if ((contents[i] & 0x80) == 0) ++arcs;
-  if (arcs > oid->capacity || !oid->arcs) return 5;
-  oid->arcs[0] = 1;
-  oid->arcs[1] = 3;
-  size_t stored = 2;
-  // Arcs keep all 32 bits the storage holds; an arc beyond 32 bits lies
-  // outside SNMP's range and keeps its low 32 bits.
+  const unsigned char *p = cursor;
+  const uint16_t capacity = oid->capacity;
+  uint32_t *arcs = oid->arcs;
+  if (p[0] != 0x2B || capacity < 2 || !arcs) return 5;  // the answer must lie under 1.3
+  arcs[0] = 1;
+  arcs[1] = 3;
+  uint16_t stored = 2;
   uint32_t running = 0;
   for (uint16_t i = 1; i < length; ++i) {
-    const unsigned char b = contents[i];
+    const unsigned char b = p[i];
     if (b & 0x80) {
       running = (running + (b & 0x7Fu)) << 7;
-    } else {
-      oid->arcs[stored++] = running + b;
-      running = 0;
+      continue;
     }
+    if (stored >= capacity) return 5;
+    arcs[stored++] = running + b;
+    running = 0;
   }
-  oid->count = static_cast<uint16_t>(stored);
+  oid->count = stored;
   cursor += length;
   return 0;
 }
 
-int OIDDecode::ReadOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length) {
-  if (!octets) return 5;
-  if (length > Remaining(cursor, end)) return 5;
+inline int TakeOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length) {
+  if (!octets || length > Remaining(cursor, end)) return 5;
   uint16_t n = length;
   if (n > kMaxOctetsKept) n = kMaxOctetsKept;
   if (n > octets->capacity) n = octets->capacity;
@@ -212,6 +124,116 @@ int OIDDecode::ReadOctets(const unsigned char *&cursor, const unsigned char *end
   return 0;
 }
 
+inline int Skip(const unsigned char *&cursor, const unsigned char *end, uint16_t length) {
+  if (length > Remaining(cursor, end)) return 5;
+  cursor += length;
+  return 0;
+}
+
+// A required tag and the length after it.
+inline int Expect(const unsigned char *&cursor, const unsigned char *end, unsigned char wanted, uint16_t *length) {
+  unsigned char tag = 0;
+  if (TakeTag(cursor, end, &tag) != 0 || tag != wanted) return 5;
+  return TakeLength(cursor, end, length);
+}
+
+inline int ExpectSigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
+  uint16_t length = 0;
+  if (Expect(cursor, end, kTagInteger, &length) != 0) return 5;
+  return TakeSigned(cursor, end, value, length);
+}
+
+inline int ExpectUnsigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
+  uint16_t length = 0;
+  uint32_t bits = 0;
+  if (Expect(cursor, end, kTagInteger, &length) != 0 || TakeUnsigned(cursor, end, &bits, length) != 0) return 5;
+  *value = static_cast<int32_t>(bits);
+  return 0;
+}
+
+// Where the header fields of an answer go, in either form.
+struct HeaderFields {
+  int32_t *version;
+  OCTETS *community;
+  int32_t *pduType;
+  int32_t *requestId;
+  int32_t *errorStatus;
+  int32_t *errorIndex;
+};
+
+// Reads everything up to the varbind list's contents, storing each field as it
+// is read; *listLength receives the list's declared length.
+inline int ReadHeader(const unsigned char *&c, const unsigned char *end, const HeaderFields &f, uint16_t *listLength) {
+  uint16_t length = 0;
+  unsigned char pduTag = 0;
+  if (Expect(c, end, kTagSequence, &length) != 0 || ExpectUnsigned(c, end, f.version) != 0 ||
+      Expect(c, end, kTagOctets, &length) != 0 || TakeOctets(c, end, f.community, length) != 0 ||
+      TakeTag(c, end, &pduTag) != 0)
+    return 5;
+  *f.pduType = pduTag & 0x1F;
+  if (TakeLength(c, end, &length) != 0 || ExpectSigned(c, end, f.requestId) != 0 ||
+      ExpectUnsigned(c, end, f.errorStatus) != 0 || ExpectUnsigned(c, end, f.errorIndex) != 0)
+    return 5;
+  return Expect(c, end, kTagSequence, listLength);
+}
+
+// Where one varbind's value goes, in either form.
+struct ValueFields {
+  int32_t *integer;
+  bool signedInteger;
+  OCTETS *octets;
+  OID_ARCS *oidValue;
+};
+
+inline int ReadValue(const unsigned char *&c, const unsigned char *end, unsigned char tag, uint16_t length,
+                     const ValueFields &f) {
+  switch (tag) {
+    case 0x01: case 0x02: case 0x41: case 0x42: case 0x43: {
+      if (f.signedInteger) return TakeSigned(c, end, f.integer, length);
+      uint32_t bits = 0;
+      if (TakeUnsigned(c, end, &bits, length) != 0) return 5;
+      *f.integer = static_cast<int32_t>(bits);
+      return 0;
+    }
+    case 0x04: case 0x40: case 0x44:
+      return TakeOctets(c, end, f.octets, length);
+    case 0x06:
+      return TakeOid(c, end, f.oidValue, length);
+    default:
+      return Skip(c, end, length);  // NULL and unknown tags keep no value
+  }
+}
+
+}  // namespace
+
+OIDDecode::~OIDDecode() = default;
+
+int OIDDecode::ReadTag(const unsigned char *&cursor, const unsigned char *end, unsigned char *tag) {
+  return TakeTag(cursor, end, tag);
+}
+
+int OIDDecode::ReadLength(const unsigned char *&cursor, const unsigned char *end, uint16_t *length) {
+  return TakeLength(cursor, end, length);
+}
+
+int OIDDecode::ReadSignedInteger(const unsigned char *&cursor, const unsigned char *end, int32_t *value,
+                                 uint16_t length) {
+  return TakeSigned(cursor, end, value, length);
+}
+
+int OIDDecode::ReadUnsignedInteger(const unsigned char *&cursor, const unsigned char *end, uint32_t *value,
+                                   uint16_t length) {
+  return TakeUnsigned(cursor, end, value, length);
+}
+
+int OIDDecode::ReadOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length) {
+  return TakeOid(cursor, end, oid, length);
+}
+
+int OIDDecode::ReadOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length) {
+  return TakeOctets(cursor, end, octets, length);
+}
+
 int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t length) {
   const unsigned char *c = data;
   const unsigned char *end = data + length;
@@ -219,29 +241,31 @@ int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t 
   const HeaderFields header{&handle->version,         community,          &handle->answerPduType,
                             &handle->answerRequestId, &handle->errorStatus, &handle->errorIndex};
   uint16_t listLength = 0;
-  if (ReadHeader(*this, c, end, header, &listLength) != 0) return 5;
+  if (ReadHeader(c, end, header, &listLength) != 0) return 5;
 
   // The list's end is kept as an offset: the declared length may point past
   // the received bytes, and the readers then refuse the element that would.
   const unsigned char *listStart = c;
-  int32_t decoded = 0;
+  OID_MESS *const *items = handle->items.data();
+  const size_t itemCount = handle->items.size();
+  size_t decoded = 0;
   while (static_cast<size_t>(c - listStart) < listLength) {
-    if (static_cast<size_t>(decoded) >= handle->items.size()) return 5;
-    OID_MESS *item = handle->items[decoded];
+    if (decoded >= itemCount) return 5;
+    OID_MESS *item = items[decoded];
     uint16_t varbindLength = 0, nameLength = 0, valueLength = 0;
     unsigned char tag = 0;
-    if (Expect(*this, c, end, kTagSequence, &varbindLength) != 0 || Expect(*this, c, end, kTagOid, &nameLength) != 0 ||
-        nameLength >= varbindLength || ReadOid(c, end, item->answerOid, nameLength) != 0 ||
-        ReadTag(c, end, &tag) != 0)
+    if (Expect(c, end, kTagSequence, &varbindLength) != 0 || Expect(c, end, kTagOid, &nameLength) != 0 ||
+        nameLength >= varbindLength || TakeOid(c, end, item->answerOid, nameLength) != 0 ||
+        TakeTag(c, end, &tag) != 0)
       return 5;
     item->answerType = tag;
-    if (ReadLength(c, end, &valueLength) != 0 ||
-        ReadValue(*this, c, end, tag, valueLength,
+    if (TakeLength(c, end, &valueLength) != 0 ||
+        ReadValue(c, end, tag, valueLength,
                   ValueFields{&item->answerInteger, true, item->answerOctets, item->answerOidValue}) != 0)
       return 5;
     ++decoded;
   }
-  handle->answerVarbindCount = decoded;
+  handle->answerVarbindCount = static_cast<int32_t>(decoded);
   return 0;
 }
 
@@ -253,7 +277,7 @@ int OIDDecode::DecodeMessage(SNMP_MSG *msg, const unsigned char *data, uint16_t 
   const HeaderFields header{&msg->version,   &msg->community,   &msg->pduType,
                             &msg->requestId, &msg->errorStatus, &msg->errorIndex};
   uint16_t listLength = 0;
-  if (ReadHeader(*this, c, end, header, &listLength) != 0) return 5;
+  if (ReadHeader(c, end, header, &listLength) != 0) return 5;
 
   SNMP_VARBIND *vars = msg->vars;  // as many entries as the caller allocated
   const unsigned char *listStart = c;
@@ -262,12 +286,12 @@ int OIDDecode::DecodeMessage(SNMP_MSG *msg, const unsigned char *data, uint16_t 
     SNMP_VARBIND &var = vars[msg->count];
     uint16_t varbindLength = 0, nameLength = 0, valueLength = 0;
     unsigned char tag = 0;
-    if (Expect(*this, c, end, kTagSequence, &varbindLength) != 0 || Expect(*this, c, end, kTagOid, &nameLength) != 0 ||
-        ReadOid(c, end, var.oid, nameLength) != 0 || ReadTag(c, end, &tag) != 0)
+    if (Expect(c, end, kTagSequence, &varbindLength) != 0 || Expect(c, end, kTagOid, &nameLength) != 0 ||
+        TakeOid(c, end, var.oid, nameLength) != 0 || TakeTag(c, end, &tag) != 0)
       return 5;
     var.type = tag;
-    if (ReadLength(c, end, &valueLength) != 0 ||
-        ReadValue(*this, c, end, tag, valueLength, ValueFields{&var.intValue, false, var.octets, var.oidValue}) != 0)
+    if (TakeLength(c, end, &valueLength) != 0 ||
+        ReadValue(c, end, tag, valueLength, ValueFields{&var.intValue, false, var.octets, var.oidValue}) != 0)
       return 5;
     ++msg->count;
   }
@@ -279,11 +303,11 @@ int OIDDecode::ReadRequestId(const unsigned char *data, uint16_t length, int32_t
   const unsigned char *end = data + length;
   uint16_t n = 0;
   unsigned char pduTag = 0;
-  if (Expect(*this, c, end, kTagSequence, &n) != 0 || Expect(*this, c, end, kTagInteger, &n) != 0 ||
-      Skip(c, end, n) != 0 || Expect(*this, c, end, kTagOctets, &n) != 0 || Skip(c, end, n) != 0 ||
-      ReadTag(c, end, &pduTag) != 0 || ReadLength(c, end, &n) != 0)
+  if (Expect(c, end, kTagSequence, &n) != 0 || Expect(c, end, kTagInteger, &n) != 0 ||
+      Skip(c, end, n) != 0 || Expect(c, end, kTagOctets, &n) != 0 || Skip(c, end, n) != 0 ||
+      TakeTag(c, end, &pduTag) != 0 || TakeLength(c, end, &n) != 0)
     return 5;
-  return ExpectSigned(*this, c, end, requestId);
+  return ExpectSigned(c, end, requestId);
 }
 
 }  // namespace tarnwick

@@ -45,6 +45,8 @@ class OIDDecode {
   int ReadSignedInteger(const unsigned char *&cursor, const unsigned char *end, int32_t *value, uint16_t length);
   int ReadUnsignedInteger(const unsigned char *&cursor, const unsigned char *end, uint32_t *value, uint16_t length);
   // OBJECT IDENTIFIER contents under 1.3, at most the buffer's capacity arcs.
+  // A refused OID may have overwritten arcs below the capacity; the count
+  // stays.
   int ReadOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length);
   // Keeps at most 255 bytes and the buffer's capacity; always consumes all.
   int ReadOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length);

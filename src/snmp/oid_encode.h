@@ -38,7 +38,7 @@ class OIDEncode {
   // is signed whatever the tag: 2^31 as Counter32 goes out as 80 00 00 00.
   int WriteInteger(unsigned char *&cursor, const unsigned char *end, int32_t value, unsigned char tag);
   int WriteIntegerRef(unsigned char *&cursor, const unsigned char *end, const int32_t *value, unsigned char tag);
-  // The measuring pass's integer writer; the same bytes as WriteInteger.
+  // The same bytes as WriteInteger.
   int PutInteger(unsigned char *&cursor, const unsigned char *end, int32_t value, unsigned char tag);
   int WriteNull(unsigned char *&cursor, const unsigned char *end);
   // 5 when there is no buffer.

@@ -169,9 +169,10 @@ TEST(Readers, OidUnderOneThreeWithinTheBufferCapacity) {
       EXPECT_EQ(cursor, in.begin() + length);
     } else {
       EXPECT_EQ(oid.count, 7);
-      EXPECT_EQ(storage, std::vector<uint32_t>(c.capacity + 1u, 0xEEEEEEEE));
       EXPECT_EQ(cursor, in.begin());
     }
+    // Nothing is ever stored past the capacity.
+    EXPECT_EQ(storage[c.capacity], 0xEEEEEEEE);
   }
 }
 

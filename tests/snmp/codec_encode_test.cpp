@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "codec_fixture.h"
+#include "snmp/oid_decode.h"
 #include "snmp/oid_encode.h"
 
 using codec_test::Bytes;
@@ -430,26 +431,51 @@ TEST(EncodeMessage, ValuesOfEachClass) {
   EXPECT_EQ(length, 0xBEEF);
 }
 
-// One octet value of n bytes and 40 bytes of header, name and lengths.
+// One octet value of n bytes and 40 bytes of header, name and lengths (every
+// length field taking three bytes from n = 256 on).
 TEST(EncodeMessage, FillsTheBufferToTheLastByteAndNoFurther) {
-  const struct {
-    size_t octets;
-    int result;
-  } cases[] = {{1496, 0}, {1497, 5}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.octets);
+  for (size_t n = 1300; n <= 1540; ++n) {
+    SCOPED_TRACE(n);
     MessageBlock block(1);
-    Bytes value(c.octets, 0x5A);
+    Bytes value(n, 0x5A);
     OCTETS big{static_cast<uint16_t>(value.size()), static_cast<uint16_t>(value.size()), value.data()};
     block.msg()->requestId = 201;
     block.SetName(0, {1, 3, 6, 1});
     block.var(0).type = SNMP_TYPE_OCTETS;
     block.var(0).octets = &big;
-    unsigned char out[tarnwick::kMessageBufferSize];
+    Bytes out(tarnwick::kMessageBufferSize + 16, 0xEE);
     uint16_t length = 0xBEEF;
     OIDEncode enc;
-    EXPECT_EQ(enc.EncodeMessage(block.msg(), out, &length), c.result);
-    EXPECT_EQ(length, c.result == 0 ? 1536 : 0xBEEF);
+    const int rc = enc.EncodeMessage(block.msg(), out.data(), &length);
+    EXPECT_EQ(rc, 40 + n <= 1536 ? 0 : 5);
+    EXPECT_EQ(length, rc == 0 ? 40 + n : 0xBEEF);
+    EXPECT_EQ(Bytes(out.begin() + tarnwick::kMessageBufferSize, out.end()), Bytes(16, 0xEE));
+  }
+}
+
+// Lists of k INTEGER varbinds of 15 bytes each, across the list lengths where
+// the header's length fields grow: k = 100 is the most that fits.
+TEST(EncodeRequest, ListsUpToTheBufferEndDecodeBack) {
+  for (int k = 1; k <= 102; ++k) {
+    SCOPED_TRACE(k);
+    std::vector<OID_VALUE> records(k, Record("1.3.6.1.2.1.1.1.0", SNMP_TYPE_INTEGER, 5));
+    auto h = MakeHandle(0, records);
+    int rc = -1;
+    uint16_t length = 0;
+    Bytes out = EncodeHandle(h.get(), &rc, &length);
+    ASSERT_EQ(rc, k <= 100 ? 0 : 5);
+    if (rc != 0) continue;
+    // The message length covers exactly what follows it.
+    tarnwick::OIDDecode dec;
+    const unsigned char *cursor = out.data() + 1;
+    uint16_t messageLength = 0;
+    ASSERT_EQ(dec.ReadLength(cursor, out.data() + out.size(), &messageLength), 0);
+    EXPECT_EQ(static_cast<size_t>(cursor - out.data()) + messageLength, out.size());
+    auto answer = MakeHandle(0, std::vector<OID_VALUE>(k, Record("1.3", SNMP_TYPE_NULL)));
+    ASSERT_EQ(dec.DecodeResponse(answer.get(), out.data(), length), 0);
+    EXPECT_EQ(answer->answerVarbindCount, k);
+    EXPECT_EQ(answer->items[k - 1]->answerInteger, 5);
+    EXPECT_EQ(h->items[k - 1]->encodedLength, 13);
   }
 }
 

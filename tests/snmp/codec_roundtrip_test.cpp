@@ -197,3 +197,62 @@ TEST(RoundTrip, RecordFormCarriesEveryValueType) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names and values past the common sizes: OIDs of more than 27 arcs, OID
+// contents of 128 bytes and more, varbinds whose length takes two and three
+// bytes.
+TEST(RoundTrip, LongNamesAndValuesKeepTheirBytes) {
+  MessageBlock request(4, 16, 200);
+  std::vector<uint32_t> name28{1, 3};
+  name28.resize(28, 5);
+  std::vector<uint32_t> name130{1, 3};
+  name130.resize(130, 1);
+  std::vector<uint32_t> value100{1, 3};
+  value100.resize(100, 300);
+  Bytes long300(300);
+  for (size_t i = 0; i < long300.size(); ++i) long300[i] = static_cast<unsigned char>(i * 7);
+  OCTETS longOctets{300, 300, long300.data()};
+
+  request.SetName(0, name28);
+  request.var(0).type = SNMP_TYPE_NULL;
+  request.SetName(1, name130);
+  request.var(1).type = SNMP_TYPE_INTEGER;
+  request.var(1).intValue = -70000;
+  request.SetName(2, {1, 3, 6});
+  request.var(2).type = SNMP_TYPE_OID;
+  request.SetOidValue(2, value100);
+  request.SetName(3, {1, 3, 7});
+  request.var(3).type = SNMP_TYPE_OCTETS;
+  request.var(3).octets = &longOctets;
+  unsigned char out[tarnwick::kMessageBufferSize];
+  uint16_t length = 0;
+  OIDEncode enc;
+  ASSERT_EQ(enc.EncodeMessage(request.msg(), out, &length), 0);
+  // Name 06 1B + 27, null 2.
+  EXPECT_EQ(request.var(0).encodedLength, 31);
+  // Name 06 81 81 + 129, integer 02 03 FE EE 90.
+  EXPECT_EQ(request.var(1).encodedLength, 137);
+  // Name 06 02 2B 06, value 06 81 C5 + 197.
+  EXPECT_EQ(request.var(2).encodedLength, 204);
+  // Name 06 02 2B 07, value 04 82 01 2C + 300.
+  EXPECT_EQ(request.var(3).encodedLength, 308);
+  const std::string text = codec_test::ToHex(out, length);
+  EXPECT_NE(text.find("30 81 89 06 81 81 2B 01 01"), std::string::npos);
+  EXPECT_NE(text.find("30 81 CC 06 02 2B 06 06 81 C5 2B 82 2C 82 2C"), std::string::npos);
+  EXPECT_NE(text.find("30 82 01 34 06 02 2B 07 04 82 01 2C 00 07 0E"), std::string::npos);
+
+  MessageBlock answer(4, 16, 200);
+  OIDDecode dec;
+  ASSERT_EQ(dec.DecodeMessage(answer.msg(), out, length), 0);
+  ASSERT_EQ(answer.msg()->count, 4u);
+  EXPECT_EQ(Arcs(answer.var(0).oid), name28);
+  EXPECT_EQ(answer.var(0).type, SNMP_TYPE_NULL);
+  EXPECT_EQ(Arcs(answer.var(1).oid), name130);
+  EXPECT_EQ(answer.var(1).intValue, 0xFEEE90);  // read back unsigned
+  EXPECT_EQ(Arcs(answer.var(2).oidValue), value100);
+  EXPECT_EQ(OctetBytes(answer.var(3).octets), Bytes(long300.begin(), long300.begin() + 255));
+}
+
+}  // namespace
