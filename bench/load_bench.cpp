@@ -11,6 +11,7 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,37 @@ const char kAgentAddress[] = "127.0.0.2";  // the in-process agent
 const char kSnmpdAddress[] = "127.0.0.1";
 const oid kSysName[] = {1, 3, 6, 1, 2, 1, 1, 5, 0};
 
+// Fixed cores for the single-threaded round trips: the client, snmpd and the
+// agent thread each on its own, so the figures do not depend on where the
+// scheduler happens to place them.
+constexpr int kClientCpu = 0;
+constexpr int kSnmpdCpu = 1;
+constexpr int kAgentCpu = 2;
+
+void PinTo(pthread_t thread, int cpu) {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  CPU_SET(cpu, &cpus);
+  pthread_setaffinity_np(thread, sizeof cpus, &cpus);
+}
+
+// Pins the calling thread for one benchmark and restores its cores after.
+class PinnedClient {
+ public:
+  explicit PinnedClient(bool pin) : pinned_(pin) {
+    if (!pinned_) return;
+    pthread_getaffinity_np(pthread_self(), sizeof saved_, &saved_);
+    PinTo(pthread_self(), kClientCpu);
+  }
+  ~PinnedClient() {
+    if (pinned_) pthread_setaffinity_np(pthread_self(), sizeof saved_, &saved_);
+  }
+
+ private:
+  bool pinned_;
+  cpu_set_t saved_;
+};
+
 sockaddr_in Address(const char *text, uint16_t port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -97,11 +129,7 @@ class EchoAgent {
 
  private:
   void Serve() {
-    // On a core of its own, away from the client threads.
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    CPU_SET(static_cast<int>(std::thread::hardware_concurrency()) - 1, &cpus);
-    pthread_setaffinity_np(pthread_self(), sizeof cpus, &cpus);
+    PinTo(pthread_self(), kAgentCpu);
     unsigned char buffer[2048];
     while (!stop_) {
       sockaddr_in from{};
@@ -132,6 +160,10 @@ struct World {
       std::fprintf(stderr, "snmpd did not start (run the bench in a network namespace)\n");
       std::exit(1);
     }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(kSnmpdCpu, &cpus);
+    sched_setaffinity(snmpd.Pid(), sizeof cpus, &cpus);
     agent = std::make_unique<EchoAgent>();
   }
   ~World() {
@@ -163,6 +195,7 @@ SNMP *GetHandle(const char *address) {
 
 void BM_LoadRoundTrip(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   SNMP *h = GetHandle(kAgentAddress);
   for (auto _ : state) {
     if (Load(h) != 0) state.SkipWithError("load failed");
@@ -172,36 +205,70 @@ void BM_LoadRoundTrip(benchmark::State &state) {
 
 // The same exchange on the socket calls: a fresh socket, the writability
 // wait, the send, the readability wait, the receive, the close.
+bool DirectExchange(const unsigned char *request, int length, const sockaddr_in &to, unsigned char *answer) {
+  SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  winsock::fd_set w;
+  winsock::fd_zero(&w);
+  winsock::fd_add(s, &w);
+  timeval tv{2, 0};
+  winsock::select(0, nullptr, &w, nullptr, &tv);
+  winsock::sendto(s, request, length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  winsock::fd_set r;
+  winsock::fd_zero(&r);
+  winsock::fd_add(s, &r);
+  tv = timeval{2, 0};
+  winsock::select(0, &r, nullptr, nullptr, &tv);
+  sockaddr_in from{};
+  int fromLength = sizeof from;
+  const int n = winsock::recvfrom(s, answer, 1500, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+  winsock::closesocket(s);
+  return n > 0;
+}
+
 void BM_DirectCallsRoundTrip(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   SNMP *h = GetHandle(kAgentAddress);
   Load(h);  // the request bytes
   const sockaddr_in to = Address(kAgentAddress, 161);
   unsigned char answer[1536];
   for (auto _ : state) {
-    SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
-    winsock::fd_set w;
-    winsock::fd_zero(&w);
-    winsock::fd_add(s, &w);
-    timeval tv{2, 0};
-    winsock::select(0, nullptr, &w, nullptr, &tv);
-    winsock::sendto(s, h->sendBuffer, h->requestLength, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    winsock::fd_set r;
-    winsock::fd_zero(&r);
-    winsock::fd_add(s, &r);
-    tv = timeval{2, 0};
-    winsock::select(0, &r, nullptr, nullptr, &tv);
-    sockaddr_in from{};
-    int fromLength = sizeof from;
-    if (winsock::recvfrom(s, answer, 1500, 0, reinterpret_cast<sockaddr *>(&from), &fromLength) <= 0)
-      state.SkipWithError("no answer");
-    winsock::closesocket(s);
+    if (!DirectExchange(h->sendBuffer, h->requestLength, to, answer)) state.SkipWithError("no answer");
   }
+  Quit(h);
+}
+
+// Load and the direct exchange taking turns within one loop, each timed on
+// its own, so that drifts of the machine fall on both alike: the mean time of
+// each and their ratio.
+void BM_LoadBesideDirectCalls(benchmark::State &state) {
+  TheWorld();
+  PinnedClient pin(true);
+  SNMP *h = GetHandle(kAgentAddress);
+  Load(h);
+  const sockaddr_in to = Address(kAgentAddress, 161);
+  unsigned char answer[1536];
+  std::chrono::nanoseconds load{0}, direct{0};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    const int result = Load(h);
+    auto t1 = std::chrono::steady_clock::now();
+    const bool answered = DirectExchange(h->sendBuffer, h->requestLength, to, answer);
+    auto t2 = std::chrono::steady_clock::now();
+    if (result != 0 || !answered) state.SkipWithError("no answer");
+    load += t1 - t0;
+    direct += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["load_us"] = std::chrono::duration<double, std::micro>(load).count() / n;
+  state.counters["direct_us"] = std::chrono::duration<double, std::micro>(direct).count() / n;
+  state.counters["ratio"] = static_cast<double>(load.count()) / static_cast<double>(direct.count());
   Quit(h);
 }
 
 void BM_PingPongKeptSocket(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   SNMP *h = GetHandle(kAgentAddress);
   Load(h);
   const sockaddr_in to = Address(kAgentAddress, 161);
@@ -217,6 +284,7 @@ void BM_PingPongKeptSocket(benchmark::State &state) {
 
 void BM_AllocationsPerLoad(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   SNMP *h = GetHandle(kAgentAddress);
   Load(h);
   uint64_t allocations = 0;
@@ -237,6 +305,7 @@ void BM_AllocationsPerLoad(benchmark::State &state) {
 
 void BM_SnmpdLoadGets(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   SNMP *h = GetHandle(kSnmpdAddress);
   for (auto _ : state) {
     if (Load(h) != 0) state.SkipWithError("load failed");
@@ -260,6 +329,7 @@ netsnmp_session SessionTemplate() {
 // The traditional session API (one thread only).
 void BM_NetSnmpSynchGets(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   netsnmp_session templ = SessionTemplate();
   netsnmp_session *ss = snmp_open(&templ);
   for (auto _ : state) {
@@ -276,6 +346,7 @@ void BM_NetSnmpSynchGets(benchmark::State &state) {
 // The single-session API, safe with one session per thread.
 void BM_NetSnmpSessSynchGets(benchmark::State &state) {
   TheWorld();
+  PinnedClient pin(state.threads() == 1);
   netsnmp_session templ = SessionTemplate();
   void *ss = snmp_sess_open(&templ);
   for (auto _ : state) {
@@ -294,6 +365,7 @@ void BM_NetSnmpSessSynchGets(benchmark::State &state) {
 BENCHMARK(BM_LoadRoundTrip);
 BENCHMARK(BM_DirectCallsRoundTrip);
 BENCHMARK(BM_PingPongKeptSocket);
+BENCHMARK(BM_LoadBesideDirectCalls);
 BENCHMARK(BM_AllocationsPerLoad);
 BENCHMARK(BM_SnmpdLoadGets)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_NetSnmpSynchGets)->UseRealTime();
