@@ -141,7 +141,9 @@ typedef struct MIB_REQUEST {
 } MIB_REQUEST;
 
 /* One value of a discovery record; address and errorStatus are written in
- * the first element of the caller's array only. */
+ * the first element of the caller's array only. value holds the text or bytes
+ * of types 4, 6 and 64 followed by a NUL, length their count; for types 2 and
+ * 65 length is the number; any other type has an empty value and length 0. */
 typedef struct DISCOVERY_VALUE {
     char address[21];
     char oid[512];
@@ -261,16 +263,28 @@ TW_API int Get_VersionInfo(double *version);
 
 /* ---- Discovery ------------------------------------------------------------ */
 
-/* Broadcasts the handle's request to destination's port 161 and records every
- * answer with error-status 0 until the time-out: 1 sent, 0 socket failure. */
+/* Sends the handle's request once (its operation, community and current
+ * request-id, which a discovery does not advance) to destination's port 161
+ * and, for the whole time-out, records every answer that decodes with
+ * error-status 0, from any sender, in arrival order. destination is dotted
+ * IPv4 text (a text that is no address means 255.255.255.255) or, for an IPX
+ * handle, eight hexadecimal digits of network number (the answers of every
+ * node of that network). A negative time-out counts as 0 (one look).
+ * 1 sent; 0 the socket could not be set up, the IPX network number could not
+ * be read or the request could not be encoded (nothing sent, at once). */
 TW_API int BroadCastLoad(const char *destination, int timeoutSeconds, SNMP *handle);
-/* As BroadCastLoad from a socket bound to localAddress. */
+/* As BroadCastLoad from a socket bound to localAddress (0 also when the bind
+ * fails); an IPX handle ignores localAddress. */
 TW_API int BroadCastLoadBind(const char *destination, const char *localAddress, int timeoutSeconds,
                              SNMP *handle);
-/* Number of recorded answers. */
+/* Number of answers the last discovery recorded. */
 TW_API int GetBroadCastSize(SNMP *handle);
-/* Record index into out[0..]: 0 written; 1 no such record; 2 count is below
- * the record's number of values. */
+/* Record index into out[0..]: one element per item of the handle, the
+ * sender's address and errorStatus in out[0] only (out needs at least one
+ * element even for a record without values). An IPX sender is 20 hexadecimal
+ * digits without a colon: network in characters 0-7, node in 8-19.
+ * 0 written; 1 no such record; 2 count is below the record's number of values
+ * (nothing written). */
 TW_API int GetBroadCastValue(int index, DISCOVERY_VALUE *out, int count, SNMP *handle);
 
 /* ---- gmain family ------------------------------------------------------------ */
