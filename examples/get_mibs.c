@@ -23,8 +23,9 @@ int main(int argc, char **argv) {
     static const char *oids[] = {
         "1.3.6.1.2.1.1.1.0", /* sysDescr */
         "1.3.6.1.2.1.1.2.0", /* sysObjectID */
-                "1.3.6.1.2.1.1.5.0", /* sysName */
-        "1.3.6.1.2.1.1.7.0", /* sysServices */
+        "1.3.6.1.2.1.1.5.0", /* sysName */
+        "1.3.6.1.2.1.1.6.0", /* sysLocation */
+        "1.3.6.1.2.1.2.1.0", /* ifNumber (an INTEGER) */
     };
     enum { N = sizeof oids / sizeof oids[0] };
     static char values[N][256];

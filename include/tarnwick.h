@@ -141,7 +141,9 @@ typedef struct MIB_REQUEST {
 } MIB_REQUEST;
 
 /* One value of a discovery record; address and errorStatus are written in
- * the first element of the caller's array only. */
+ * the first element of the caller's array only. value holds the text or bytes
+ * of types 4, 6 and 64 followed by a NUL, length their count; for types 2 and
+ * 65 length is the number; any other type has an empty value and length 0. */
 typedef struct DISCOVERY_VALUE {
     char address[21];
     char oid[512];
@@ -261,31 +263,54 @@ TW_API int Get_VersionInfo(double *version);
 
 /* ---- Discovery ------------------------------------------------------------ */
 
-/* Broadcasts the handle's request to destination's port 161 and records every
- * answer with error-status 0 until the time-out: 1 sent, 0 socket failure. */
+/* Sends the handle's request once (its operation, community and current
+ * request-id, which a discovery does not advance) to destination's port 161
+ * and, for the whole time-out, records every answer that decodes with
+ * error-status 0, from any sender, in arrival order. destination is dotted
+ * IPv4 text (a text that is no address means 255.255.255.255) or, for an IPX
+ * handle, eight hexadecimal digits of network number (the answers of every
+ * node of that network). A negative time-out counts as 0 (one look).
+ * 1 sent; 0 the socket could not be set up, the IPX network number could not
+ * be read or the request could not be encoded (nothing sent, at once). */
 TW_API int BroadCastLoad(const char *destination, int timeoutSeconds, SNMP *handle);
-/* As BroadCastLoad from a socket bound to localAddress. */
+/* As BroadCastLoad from a socket bound to localAddress (0 also when the bind
+ * fails); an IPX handle ignores localAddress. */
 TW_API int BroadCastLoadBind(const char *destination, const char *localAddress, int timeoutSeconds,
                              SNMP *handle);
-/* Number of recorded answers. */
+/* Number of answers the last discovery recorded. */
 TW_API int GetBroadCastSize(SNMP *handle);
-/* Record index into out[0..]: 0 written; 1 no such record; 2 count is below
- * the record's number of values. */
+/* Record index into out[0..]: one element per item of the handle, the
+ * sender's address and errorStatus in out[0] only (out needs at least one
+ * element even for a record without values). An IPX sender is 20 hexadecimal
+ * digits without a colon: network in characters 0-7, node in 8-19.
+ * 0 written; 1 no such record; 2 count is below the record's number of values
+ * (nothing written). */
 TW_API int GetBroadCastValue(int index, DISCOVERY_VALUE *out, int count, SNMP *handle);
 
 /* ---- gmain family ------------------------------------------------------------ */
 
-/* Prepares a message block with the DefaultReadCommunity setting. */
+/* Prepares a message block for a read (every varbind asks with NULL) with the
+ * DefaultReadCommunity setting, cut to 35 characters, in a buffer that every
+ * block it prepares shares. Call it again before each read of the block. */
 TW_API void snmp_init(SNMP_MSG *msg, int count);
-/* Prepares a message block with the second community buffer. */
+/* As snmp_init with the text at msg->community.data, cut to 43 characters,
+ * in a second shared buffer. */
 TW_API void snmp_init2(SNMP_MSG *msg, int count);
-/* Sets the gmain target: 1 resolved, 0 not. */
+/* Sets the gmain target from a leading character, the host name or dotted
+ * address, and optionally a space and anything after it: 1 resolved, 0 not
+ * (GetIP then gives the cut text). The look-up needs a WinsockStart. */
 TW_API int SetIP2(const char *host);
-/* The target's dotted address text. */
+/* The dotted address that SetIP2 resolved; valid until the next SetIP2. */
 TW_API const char *GetIP(void);
-/* Reads count (at most 10) variables from the SetIP2 target: 0 or 5. */
+/* Reads count variables (0..10, not fewer than snmp_init's count) from the
+ * SetIP2 target; each answer type must equal vars[i].type. 0 ok; the answer's
+ * error-status (vars untouched); 5 failure (also a count out of range, an
+ * octet answer over vars[i].octets->capacity); a resolver code on the
+ * IPv6-aware road. */
 TW_API int gmain(SNMP_MSG *msg, GMAIN_VAR *vars, int count);
-/* As gmain from host. */
+/* As gmain from host, without the type test: integer answers (types 1, 2, 65,
+ * 66, 67) go to intValue, octets (4, 64, 68) to octets; other types leave
+ * their entry as it was. */
 TW_API int gmain2(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host);
 /* As gmain2 with a wait of timeoutSeconds (0..3600, else 2). */
 TW_API int gmain2_timeout(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host, int timeoutSeconds);

@@ -22,8 +22,9 @@ agents=(1 2 3)
 cleanup() {
   for i in "${agents[@]}"; do
     [ -f "$work/snmpd$i.pid" ] && kill "$(cat "$work/snmpd$i.pid")" 2>/dev/null || true
-    ip netns del "$prefix-a$i" 2>/dev/null || true
   done
+  wait 2>/dev/null || true
+  for i in "${agents[@]}"; do ip netns del "$prefix-a$i" 2>/dev/null || true; done
   ip netns del "$manager" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -53,7 +54,7 @@ CONF
   mkdir -p "$work/state$i"
   ip netns exec "$ns" env SNMP_PERSISTENT_DIR="$work/state$i" MIBS= \
     snmpd -f -Lf "$work/snmpd$i.log" -C -c "$work/snmpd$i.conf" -p "$work/snmpd$i.pid" \
-    "udp:10.77.0.1$i:161" &
+    udp:161 &
 done
 for i in "${agents[@]}"; do
   for _ in $(seq 100); do
@@ -68,7 +69,8 @@ echo "== three agents at 10.77.0.11, 10.77.0.12, 10.77.0.13 (net-snmp snmpd)"
 run "$bin/get_mibs" 10.77.0.11
 run "$bin/set_with_handle" 10.77.0.12 1.3.6.1.2.1.1.5.0 "renamed-by-tarnwick"
 run "$bin/get_mibs" 10.77.0.12
-# snmpd answers 255.255.255.255 when the request comes from a socket bound
+# Stock snmpd does not answer a request to the subnet broadcast address, but
+# it does answer 255.255.255.255 when the request comes from a socket bound
 # to the manager's own address.
 run "$bin/discover" 255.255.255.255 2 10.77.0.1
 echo

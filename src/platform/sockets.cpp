@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,28 @@ bool RequireStarted() {
   if (g_startCount.load() > 0) return true;
   t_lastError = WSANOTINITIALISED;
   return false;
+}
+
+// Windows socket handles name sockets only; a descriptor that is no socket
+// (standard input, a file) must fail as an unknown handle does there, and
+// never be closed or waited on.
+bool IsSocket(SOCKET s) {
+  struct stat st;
+  return s >= 0 && ::fstat(s, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// With standard input closed the kernel hands out descriptor 0, which the
+// library's callers take for "no socket": such a socket moves to another
+// number. INVALID_SOCKET when it cannot.
+SOCKET KeepOffZero(int s) {
+  if (s != 0) return s;
+  int moved = ::fcntl(s, F_DUPFD_CLOEXEC, 1);
+  ::close(s);
+  if (moved < 0) {
+    FailErrno();
+    return INVALID_SOCKET;
+  }
+  return moved;
 }
 
 socklen_t ToSockLen(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
@@ -134,10 +157,13 @@ SOCKET socket(int family, int type, int protocol) {
     FailErrno();
     return INVALID_SOCKET;
   }
-  return s;
+  return KeepOffZero(s);
 }
 
-int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : FailErrno(); }
+int closesocket(SOCKET s) {
+  if (!IsSocket(s)) return Fail(WSAENOTSOCK);
+  return ::close(s) == 0 ? 0 : FailErrno();
+}
 
 int bind(SOCKET s, const sockaddr *address, int length) {
   return ::bind(s, address, ToSockLen(length)) == 0 ? 0 : FailErrno();
@@ -157,7 +183,7 @@ SOCKET accept(SOCKET s, sockaddr *address, int *length) {
     return INVALID_SOCKET;
   }
   if (length) *length = static_cast<int>(len);
-  return client;
+  return KeepOffZero(client);
 }
 
 int getsockname(SOCKET s, sockaddr *address, int *length) {
@@ -189,14 +215,22 @@ int ioctlsocket(SOCKET s, long command, unsigned long *argument) {
 int select(int, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet, const timeval *timeout) {
   pollfd fds[3 * kFdSetSize];
   nfds_t n = 0;
+  // Handles at or below 0 never name a socket here (socket and accept keep
+  // off 0); refusing them before the wait costs no system call, where a
+  // wait on them would poll standard input or nothing at all.
+  bool allSockets = true;
   auto add = [&](fd_set *set, short events) {
     if (!set) return;
-    for (unsigned i = 0; i < set->fd_count; ++i) fds[n++] = pollfd{set->fd_array[i], events, 0};
+    for (unsigned i = 0; i < set->fd_count; ++i) {
+      allSockets = allSockets && set->fd_array[i] > 0;
+      fds[n++] = pollfd{set->fd_array[i], events, 0};
+    }
   };
   add(readSet, POLLIN);
   add(writeSet, POLLOUT);
   add(exceptSet, POLLPRI);
   if (n == 0) return Fail(WSAEINVAL);
+  if (!allSockets) return Fail(WSAENOTSOCK);
 
   int waitMs = -1;
   if (timeout) {

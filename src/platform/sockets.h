@@ -6,6 +6,10 @@
 //    not a silently cut datagram;
 //  - select takes sets of socket handles (no descriptor bit masks, so any
 //    descriptor number works) and ignores its first argument;
+//  - socket and accept never hand out 0, which callers keep for "no
+//    socket"; closesocket of a handle that names no socket (0, standard
+//    input, a file) and select on 0 or INVALID_SOCKET fail with WSAENOTSOCK
+//    at once and leave the descriptor alone;
 //  - failures are SOCKET_ERROR / INVALID_SOCKET with a Windows Sockets code
 //    in WSAGetLastError().
 // The calls whose names POSIX also has live in namespace winsock, so that

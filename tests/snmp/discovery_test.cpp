@@ -1,0 +1,430 @@
+// Broadcast discovery: the records and their read-out, and discoveries on a
+// bridge of device namespaces whose scripted agents answer the subnet
+// broadcast and 255.255.255.255 from their own unicast addresses.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/net_bed.h"
+#include "fixtures/scripted_agent.h"
+#include "platform/sockets.h"
+#include "snmp/snmp.h"
+#include "tarnwick.h"
+
+namespace {
+
+using tarnwick::DISCOVERY_RECORD;
+using tarnwick::fixtures::NetBed;
+using tarnwick::fixtures::ScriptedAgent;
+
+// Every test runs in private network and mount namespaces of its own, so the
+// bed and the IPX tunnel's port never touch the host.
+class Isolation : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(tarnwick::fixtures::IsolateProcess(&error)) << error;
+  }
+};
+const auto *const kIsolation = ::testing::AddGlobalTestEnvironment(new Isolation);
+
+OID_VALUE Value(const char *oid, int type, const char *text, int length) {
+  OID_VALUE v{};
+  std::snprintf(v.oid, sizeof v.oid, "%s", oid);
+  v.type = type;
+  std::memcpy(v.value, text, std::strlen(text) + 1);
+  v.length = length;
+  return v;
+}
+
+DISCOVERY_VALUE Filled(char byte) {
+  DISCOVERY_VALUE d;
+  std::memset(&d, byte, sizeof d);
+  return d;
+}
+
+// ---- records and their read-out ------------------------------------------------
+
+struct ToValueCase {
+  const char *name;
+  OID_VALUE in;
+  const char *value;  // expected text of out.value (up to its NUL)
+  int length;
+};
+
+TEST(DiscoveryValue, EachTypeIsWrittenAsTheCallerRecordSays) {
+  const ToValueCase cases[] = {
+      {"octets", Value("1.3.6.1.2.1.1.5.0", 4, "dev-1xyz", 5), "dev-1", 5},
+      {"oid text", Value("1.3.6.1.2.1.1.2.0", 6, "1.3.6.1.4.1.9", 13), "1.3.6.1.4.1.9", 13},
+      {"ip address", Value("1.3.6.1.4.1.9.1", 64, "10.0.0.1", 8), "10.0.0.1", 8},
+      {"integer", Value("1.3.6.1.2.1.2.1.0", 2, "stale", -5), "", -5},
+      {"counter", Value("1.3.6.1.2.1.2.2.1.10.1", 65, "stale", 70000), "", 70000},
+      {"timeticks", Value("1.3.6.1.2.1.1.3.0", 67, "stale", 0), "", 0},
+      // Lengths outside the field never move the terminator outside it.
+      {"octets, length too large", Value("1.3.6.1.2", 4, "abc", 300), nullptr, 255},
+      {"octets, negative length", Value("1.3.6.1.2", 4, "abc", -7), "", 0},
+  };
+  for (const ToValueCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    DISCOVERY_VALUE out = Filled('#');
+    SNMP::ToDiscoveryValue(&c.in, &out);
+    EXPECT_STREQ(out.oid, c.in.oid);
+    EXPECT_EQ(out.type, c.in.type);
+    EXPECT_EQ(out.length, c.length);
+    if (c.value) {
+      EXPECT_STREQ(out.value, c.value);
+    }
+    EXPECT_EQ(out.value[c.value ? std::strlen(c.value) : 255], '\0');
+    EXPECT_EQ(out.address[0], '#') << "address is not the value's to write";
+    EXPECT_EQ(out.errorStatus, 0x23232323);
+  }
+}
+
+TEST(DiscoveryValue, OctetsKeepTheirBytesBeforeTheTerminator) {
+  OID_VALUE in = Value("1.3.6.1.2.1.1.5.0", 4, "", 4);
+  std::memcpy(in.value, "a\0b\xff", 4);
+  DISCOVERY_VALUE out = Filled('#');
+  SNMP::ToDiscoveryValue(&in, &out);
+  EXPECT_EQ(std::memcmp(out.value, "a\0b\xff\0", 5), 0);
+  EXPECT_EQ(out.length, 4);
+}
+
+class DiscoveryRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    handle.discoveryRecords.push_back(Record("10.1.2.3", {Value("1.3.6.1.2.1.1.5.0", 4, "first", 5),
+                                                          Value("1.3.6.1.2.1.2.1.0", 2, "", 42)}));
+    handle.discoveryRecords.push_back(Record("10.1.2.4", {}));
+  }
+  static DISCOVERY_RECORD Record(const char *address, std::vector<OID_VALUE> values) {
+    DISCOVERY_RECORD r{};
+    std::snprintf(r.address, sizeof r.address, "%s", address);
+    r.values = std::move(values);
+    r.errorStatus = 0;
+    return r;
+  }
+  SNMP handle{"private", "public", 0, 2, 0};
+};
+
+TEST_F(DiscoveryRecords, AnIndexOutsideTheRecordsOrAShortArrayWritesNothing) {
+  struct Case {
+    int index, count, result;
+  } const cases[] = {{-1, 4, 1}, {2, 4, 1}, {1 << 30, 4, 1}, {0, 1, 2}, {0, 0, 2}, {0, -1, 2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "index " << c.index << " count " << c.count);
+    DISCOVERY_VALUE out[4];
+    for (auto &o : out) o = Filled('#');
+    EXPECT_EQ(GetBroadCastValue(c.index, out, c.count, &handle), c.result);
+    for (const auto &o : out) {
+      const DISCOVERY_VALUE untouched = Filled('#');
+      EXPECT_EQ(std::memcmp(&o, &untouched, sizeof o), 0);
+    }
+  }
+}
+
+TEST_F(DiscoveryRecords, AddressAndStatusGoToTheFirstElementOnly) {
+  DISCOVERY_VALUE out[3] = {Filled('#'), Filled('#'), Filled('#')};
+  ASSERT_EQ(GetBroadCastValue(0, out, 3, &handle), 0);
+  EXPECT_STREQ(out[0].address, "10.1.2.3");
+  EXPECT_EQ(out[0].errorStatus, 0);
+  EXPECT_STREQ(out[0].value, "first");
+  EXPECT_STREQ(out[1].oid, "1.3.6.1.2.1.2.1.0");
+  EXPECT_EQ(out[1].length, 42);
+  EXPECT_EQ(out[1].address[0], '#');
+  EXPECT_EQ(out[1].errorStatus, 0x23232323);
+  const DISCOVERY_VALUE untouched = Filled('#');
+  EXPECT_EQ(std::memcmp(&out[2], &untouched, sizeof out[2]), 0) << "beyond the record's values";
+}
+
+TEST_F(DiscoveryRecords, ARecordWithoutValuesGivesOnlyAddressAndStatus) {
+  DISCOVERY_VALUE out = Filled('#');
+  ASSERT_EQ(GetBroadCastValue(1, &out, 0, &handle), 0);
+  EXPECT_STREQ(out.address, "10.1.2.4");
+  EXPECT_EQ(out.errorStatus, 0);
+  EXPECT_EQ(out.oid[0], '#');
+  EXPECT_EQ(GetBroadCastSize(&handle), 2);
+}
+
+// ---- discoveries on the bed ---------------------------------------------------------
+
+constexpr int kNet = 71;
+const char *const kOids[] = {"1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.2.1.0",
+                             "1.3.6.1.4.1.54321.9.0", "1.3.6.1.2.1.1.3.0"};
+constexpr int kItems = 5;
+
+std::string Host(int host) { return "10.71.0." + std::to_string(host); }
+
+// The full answer of device k: its name, object id, a number, its address
+// and a TimeTicks (which discovery records with length 0).
+std::string Answer(int k, int host, double delay, bool allVarbinds = true) {
+  std::string varbinds = R"({"type":4,"value":"dev-)" + std::to_string(k) + R"("})";
+  if (allVarbinds) {
+    varbinds += R"(,{"type":6,"value":"1.3.6.1.4.1.54321.)" + std::to_string(k) + R"("})";
+    varbinds += R"(,{"type":2,"value":)" + std::to_string(-10 * k) + "}";
+    varbinds += R"(,{"type":64,"value":")" + Host(host) + R"("})";
+    varbinds += R"(,{"type":67,"value":123456})";
+  }
+  return R"({"delay":)" + std::to_string(delay) + R"(,"answer":{"varbinds":[)" + varbinds + "]}}";
+}
+
+std::string Script(const std::string &device, const std::string &actions) {
+  return R"({"agents":[{"name":")" + device + R"(","listen":"0.0.0.0:161","script":[[)" + actions + "]]}]}";
+}
+
+struct Device {
+  const char *name;
+  int host;
+  std::string actions;  // what the agent does for each request
+};
+
+// Answers are spaced 100 ms apart, so their arrival order is fixed.
+const std::vector<Device> &Devices() {
+  static const std::vector<Device> devices = {
+      {"d1", 11, Answer(1, 11, 0.0)},
+      {"d2", 12, Answer(2, 12, 0.1) + "," + Answer(2, 12, 0.0)},  // answers twice
+      {"d3", 13, R"({"delay":0.2,"answer":{"error_status":2,"error_index":1}})"},
+      {"d4", 14, R"({"delay":0.3,"raw":"30050201"},{"oversize":1600},)" + Answer(4, 14, 0.0)},
+      {"d5", 15, Answer(5, 15, 0.4, false)},  // one varbind of five
+      {"d6", 16, Answer(6, 16, 0.5)},
+  };
+  return devices;
+}
+
+class BedDiscovery : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    bed = new NetBed(kNet);
+    bool ok = bed->Create();
+    for (const Device &d : Devices()) ok = ok && bed->AddDevice(d.name, {d.host});
+    for (const Device &d : Devices()) ok = ok && bed->StartAgent(d.name, Script(d.name, d.actions));
+    bedError = ok ? "" : bed->error();
+  }
+  static void TearDownTestSuite() {
+    delete bed;
+    bed = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_EQ(bedError, "");
+    ASSERT_EQ(WinsockStart(), 1);
+    Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 500, &handle);
+    OID_VALUE records[kItems] = {};
+    for (int i = 0; i < kItems; ++i) {
+      std::snprintf(records[i].oid, sizeof records[i].oid, "%s", kOids[i]);
+      records[i].type = SNMP_TYPE_NULL;
+    }
+    ASSERT_EQ(SetOidMess(records, kItems, handle), 1);
+  }
+  void TearDown() override {
+    Quit(handle);
+    WinsockClose();
+  }
+
+  // The sender addresses of the records, in order.
+  std::vector<std::string> Senders() {
+    std::vector<std::string> list;
+    DISCOVERY_VALUE out[kItems];
+    for (int i = 0; i < GetBroadCastSize(handle); ++i) {
+      EXPECT_EQ(GetBroadCastValue(i, out, kItems, handle), 0);
+      list.push_back(out[0].address);
+    }
+    return list;
+  }
+
+  static std::vector<size_t> RequestCounts() {
+    std::vector<size_t> counts;
+    for (const Device &d : Devices()) counts.push_back(bed->Requests(d.name).size());
+    return counts;
+  }
+
+  static NetBed *bed;
+  static std::string bedError;
+  SNMP *handle = nullptr;
+};
+NetBed *BedDiscovery::bed = nullptr;
+std::string BedDiscovery::bedError;
+
+TEST_F(BedDiscovery, SubnetBroadcastKeepsEveryGoodAnswerInArrivalOrder) {
+  const std::vector<size_t> before = RequestCounts();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(BroadCastLoad(bed->Broadcast().c_str(), 1, handle), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+      << "a discovery runs for its whole time-out";
+
+  // d2 twice; d3 (error-status 2) and d4's undecodable and oversized
+  // datagrams leave no record.
+  EXPECT_EQ(Senders(), (std::vector<std::string>{Host(11), Host(12), Host(12), Host(14), Host(15), Host(16)}));
+
+  DISCOVERY_VALUE out[kItems];
+  ASSERT_EQ(GetBroadCastValue(0, out, kItems, handle), 0);
+  EXPECT_EQ(out[0].errorStatus, 0);
+  EXPECT_STREQ(out[0].oid, kOids[0]);
+  EXPECT_EQ(out[0].type, 4);
+  EXPECT_STREQ(out[0].value, "dev-1");
+  EXPECT_EQ(out[0].length, 5);
+  EXPECT_EQ(out[1].type, 6);
+  EXPECT_STREQ(out[1].value, "1.3.6.1.4.1.54321.1");
+  EXPECT_EQ(out[1].length, 19);
+  EXPECT_EQ(out[2].type, 2);
+  EXPECT_EQ(out[2].length, -10);
+  EXPECT_STREQ(out[2].value, "");
+  EXPECT_EQ(out[3].type, 64);
+  EXPECT_STREQ(out[3].value, "10.71.0.11");
+  EXPECT_EQ(out[4].type, 67);
+  EXPECT_EQ(out[4].length, 0) << "TimeTicks are not delivered as a number";
+  EXPECT_STREQ(out[4].value, "");
+  for (int i = 0; i < kItems; ++i) EXPECT_STREQ(out[i].oid, kOids[i]);
+
+  // d5 answered only its first object: the others keep d4's answers, the
+  // datagram decoded before it.
+  ASSERT_EQ(GetBroadCastValue(4, out, kItems, handle), 0);
+  EXPECT_STREQ(out[0].address, Host(15).c_str());
+  EXPECT_STREQ(out[0].value, "dev-5");
+  EXPECT_STREQ(out[1].value, "1.3.6.1.4.1.54321.4");
+  EXPECT_EQ(out[2].length, -40);
+
+  // One request reached each device: the handle's current request-id (a
+  // discovery does not advance it), a get with the read community.
+  const std::vector<size_t> after = RequestCounts();
+  for (size_t i = 0; i < Devices().size(); ++i) {
+    SCOPED_TRACE(Devices()[i].name);
+    ASSERT_EQ(after[i], before[i] + 1);
+    const auto request = bed->Requests(Devices()[i].name).back();
+    EXPECT_EQ(request.id(), 500);
+    EXPECT_EQ(request.Field("pdu"), "0xa0");
+    EXPECT_EQ(request.Field("community"), "7075626c6963");  // "public"
+    EXPECT_EQ(request.Field("names"), std::string(kOids[0]) + "," + kOids[1] + "," + kOids[2] + "," + kOids[3] +
+                                          "," + kOids[4]);
+    EXPECT_EQ(request.Field("from").rfind(bed->Manager() + ":", 0), 0u);
+  }
+  EXPECT_EQ(handle->requestId, 500);
+}
+
+TEST_F(BedDiscovery, BoundToTheManagerAddressTheLimitedBroadcastReachesEveryDevice) {
+  ASSERT_EQ(BroadCastLoadBind("255.255.255.255", bed->Manager().c_str(), 1, handle), 1);
+  EXPECT_EQ(Senders(), (std::vector<std::string>{Host(11), Host(12), Host(12), Host(14), Host(15), Host(16)}));
+}
+
+TEST_F(BedDiscovery, ADestinationThatIsNoAddressIsTheLimitedBroadcast) {
+  ASSERT_EQ(BroadCastLoadBind("no.such.address", bed->Manager().c_str(), 1, handle), 1);
+  EXPECT_EQ(GetBroadCastSize(handle), 6);
+}
+
+TEST_F(BedDiscovery, EachDiscoveryStartsFromNoRecords) {
+  ASSERT_EQ(BroadCastLoad(bed->Broadcast().c_str(), 1, handle), 1);
+  ASSERT_EQ(GetBroadCastSize(handle), 6);
+
+  // A unicast destination reaches one device only.
+  ASSERT_EQ(BroadCastLoad(Host(16).c_str(), 1, handle), 1);
+  EXPECT_EQ(Senders(), (std::vector<std::string>{Host(16)}));
+
+  // A discovery that fails still empties the list first.
+  EXPECT_EQ(BroadCastLoadBind(bed->Broadcast().c_str(), "10.71.0.200", 1, handle), 0) << "not a local address";
+  EXPECT_EQ(GetBroadCastSize(handle), 0);
+}
+
+TEST_F(BedDiscovery, ZeroAndNegativeTimeOutsSendOnceAndReturn) {
+  for (int seconds : {0, -1}) {
+    SCOPED_TRACE(seconds);
+    const std::vector<size_t> before = RequestCounts();
+    ASSERT_EQ(BroadCastLoad(bed->Broadcast().c_str(), seconds, handle), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the agents log what reached them
+    const std::vector<size_t> after = RequestCounts();
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] + 1);
+  }
+}
+
+TEST_F(BedDiscovery, ARequestThatCannotBeEncodedIsNotSent) {
+  OID_VALUE oneArc{};
+  std::snprintf(oneArc.oid, sizeof oneArc.oid, "1");
+  oneArc.type = SNMP_TYPE_NULL;
+  ASSERT_EQ(SetOidMess(&oneArc, 1, handle), 1);
+  const std::vector<size_t> before = RequestCounts();
+  EXPECT_EQ(BroadCastLoad(bed->Broadcast().c_str(), 1, handle), 0);
+  EXPECT_EQ(BroadCastLoadBind("255.255.255.255", bed->Manager().c_str(), 1, handle), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(RequestCounts(), before);
+  EXPECT_EQ(GetBroadCastSize(handle), 0);
+}
+
+TEST(DiscoverySetUp, WithoutWinsockStartNoSocketIsMade) {
+  ASSERT_FALSE(tarnwick::WinsockStarted());
+  SNMP *h = nullptr;
+  Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 0, &h);
+  EXPECT_EQ(BroadCastLoad("127.255.255.255", 1, h), 0);
+  EXPECT_EQ(BroadCastLoadBind("255.255.255.255", "127.0.0.1", 1, h), 0);
+  h->protocol = SNMP_PROTOCOL_IPX;
+  EXPECT_EQ(BroadCastLoad("0000000A", 1, h), 0);
+  Quit(h);
+}
+
+// ---- IPX, through the tunnel peer with agents behind it -------------------------
+
+std::string IpxAgent(const char *name, const char *network, const char *node, double delay) {
+  return std::string(R"({"name":")") + name + R"(","ipx":{"network":")" + network + R"(","node":")" + node +
+         R"("},"script":[[{"delay":)" + std::to_string(delay) + R"(,"answer":{"varbinds":[{"type":4,"value":")" +
+         name + R"("}]}}]]})";
+}
+
+class IpxDiscovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(agents.Start(R"({"ipx_tunnel":"127.0.0.1:213","agents":[)" +
+                             IpxAgent("x1", "0000000A", "00001B2C3D01", 0.0) + "," +
+                             IpxAgent("x2", "0000000A", "00001B2C3D02", 0.1) + "," +
+                             IpxAgent("x3", "0000000A", "0000AABBCCDD", 0.2) + "," +
+                             IpxAgent("y1", "0000000B", "00001B2C3D01", 0.0) + "]}"));
+    ASSERT_EQ(WinsockStart(), 1);
+    Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IPX, 300, &handle);
+    OID_VALUE name{};
+    std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
+    name.type = SNMP_TYPE_NULL;
+    ASSERT_EQ(SetOidMess(&name, 1, handle), 1);
+  }
+  void TearDown() override {
+    Quit(handle);
+    WinsockClose();
+    agents.Stop();
+  }
+  ScriptedAgent agents;
+  SNMP *handle = nullptr;
+};
+
+TEST_F(IpxDiscovery, EveryNodeOfTheNetworkAnswersWithItsFullAddress) {
+  // The bound form runs the same IPX discovery; the local address is unused.
+  for (bool bound : {false, true}) {
+    SCOPED_TRACE(bound ? "bound" : "unbound");
+    const size_t before = agents.Requests().size();
+    ASSERT_EQ(bound ? BroadCastLoadBind("0000000A", "192.0.2.1", 1, handle) : BroadCastLoad("0000000Axyz", 1, handle),
+              1);
+    ASSERT_EQ(GetBroadCastSize(handle), 3);
+    const char *const expected[][2] = {
+        {"0000000a00001b2c3d01", "x1"}, {"0000000a00001b2c3d02", "x2"}, {"0000000a0000aabbccdd", "x3"}};
+    for (int i = 0; i < 3; ++i) {
+      DISCOVERY_VALUE out;
+      ASSERT_EQ(GetBroadCastValue(i, &out, 1, handle), 0);
+      EXPECT_STREQ(out.address, expected[i][0]);
+      EXPECT_STREQ(out.value, expected[i][1]);
+    }
+    const auto requests = agents.Requests();
+    ASSERT_EQ(requests.size(), before + 3) << "one broadcast datagram, delivered to the three nodes of 0000000A";
+    for (size_t i = before; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].Field("ipx_dst"), "0000000a:ffffffffffff:900f");
+      EXPECT_EQ(requests[i].id(), 300);
+    }
+  }
+}
+
+TEST_F(IpxDiscovery, ADestinationWithoutAFullNetworkNumberIsRefused) {
+  for (const char *destination : {"", "0000", "000000A", "0000zz0A"}) {
+    SCOPED_TRACE(destination);
+    EXPECT_EQ(BroadCastLoad(destination, 1, handle), 0);
+  }
+  EXPECT_TRUE(agents.Requests().empty());
+}
+
+}  // namespace
