@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ g++-multilib clang libclang-rt-14-dev libgtest-dev libgmock-dev
           libbenchmark-dev libsnmp-dev snmpd snmp libcurl4-openssl-dev apache2 iproute2 python3
-          openssl binutils util-linux mount pkg-config file)
+          openssl binutils util-linux mount pkg-config file locales)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

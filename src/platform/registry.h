@@ -16,6 +16,7 @@
 #ifndef TARNWICK_PLATFORM_REGISTRY_H
 #define TARNWICK_PLATFORM_REGISTRY_H
 
+#include "platform/win_errors.h"
 #include "platform/win_types.h"
 
 namespace tarnwick {
@@ -33,12 +34,8 @@ constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
 constexpr REGSAM KEY_NOTIFY = 0x0010;
 constexpr REGSAM KEY_READ = 0x20019;  // read control with the three above
 
-// Results.
-constexpr LONG ERROR_SUCCESS = 0;
-constexpr LONG ERROR_FILE_NOT_FOUND = 2;
-constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
-constexpr LONG ERROR_MORE_DATA = 234;
+// Results: ERROR_SUCCESS, ERROR_FILE_NOT_FOUND, ERROR_INVALID_HANDLE,
+// ERROR_INVALID_PARAMETER and ERROR_MORE_DATA of platform/win_errors.h.
 
 // Value types.
 constexpr DWORD REG_NONE = 0;

@@ -1,0 +1,710 @@
+// The WinHTTP stand-in against the HTTPS device fixture, inside the test's
+// own network namespace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fixtures/https_device.h"
+#include "fixtures/registry_file.h"
+#include "platform/http.h"
+#include "platform/http_auth.h"
+
+namespace {
+
+using namespace tarnwick;
+using tarnwick::test::Certificates;
+using tarnwick::test::HttpsDevice;
+using tarnwick::test::RecordedRequest;
+
+// Trusts the fixture's test CA (or not), and checks certificates (or not),
+// through the library's settings in a registry file of its own.
+class CertificateSettings {
+ public:
+  CertificateSettings(bool trustTestCa, bool verify) {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n";
+    if (trustTestCa) text += "\"CertificateAuthorityFile\"=\"" + Certificates().caFile + "\"\n";
+    if (!verify) text += "\"VerifyDeviceCertificate\"=dword:00000000\n";
+    file_.Write(text);
+  }
+
+ private:
+  tarnwick::test::RegistryFile file_;
+};
+
+// The three handles of one exchange, closed in the order the library closes
+// them (session first).
+struct Exchange {
+  HINTERNET session = nullptr;
+  HINTERNET connection = nullptr;
+  HINTERNET request = nullptr;
+
+  Exchange(const wchar_t *host, const wchar_t *verb, const wchar_t *path, INTERNET_PORT port = 443,
+           DWORD flags = WINHTTP_FLAG_SECURE) {
+    session = WinHttpOpen(L"tarnwick", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    EXPECT_NE(session, nullptr);
+    EXPECT_TRUE(WinHttpSetTimeouts(session, 5000, 5000, 5000, 5000));
+    connection = WinHttpConnect(session, host, port, 0);
+    EXPECT_NE(connection, nullptr);
+    request = WinHttpOpenRequest(connection, verb, path, nullptr, WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                 flags);
+    EXPECT_NE(request, nullptr);
+  }
+  ~Exchange() {
+    for (HINTERNET h : {session, connection, request}) {
+      if (h != nullptr) {
+        EXPECT_TRUE(WinHttpCloseHandle(h));
+      }
+    }
+  }
+  Exchange(const Exchange &) = delete;
+  Exchange &operator=(const Exchange &) = delete;
+
+  bool Send(const std::string &body = std::string()) {
+    return WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                              body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char *>(body.data()),
+                              static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0) != 0;
+  }
+  bool Receive() { return WinHttpReceiveResponse(request, nullptr) != 0; }
+  DWORD Status() {
+    DWORD status = 0;
+    DWORD length = sizeof status;
+    EXPECT_TRUE(WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                    WINHTTP_HEADER_NAME_BY_INDEX, &status, &length, WINHTTP_NO_HEADER_INDEX));
+    EXPECT_EQ(length, 4u);
+    return status;
+  }
+  // Sends, receives and returns the status; 0 when a step failed.
+  DWORD Run(const std::string &body = std::string()) { return Send(body) && Receive() ? Status() : 0; }
+  // The body as the pieces that each WinHttpQueryDataAvailable announced.
+  std::vector<std::string> Pieces() {
+    std::vector<std::string> pieces;
+    for (;;) {
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request, &available)) {
+        ADD_FAILURE() << "WinHttpQueryDataAvailable failed with " << GetLastError();
+        return pieces;
+      }
+      if (available == 0) return pieces;
+      std::string piece(available, '\0');
+      DWORD read = 0;
+      EXPECT_TRUE(WinHttpReadData(request, &piece[0], available, &read));
+      EXPECT_EQ(read, available);
+      pieces.push_back(piece);
+    }
+  }
+  std::string Body() {
+    std::string body;
+    for (const std::string &p : Pieces()) body += p;
+    return body;
+  }
+  // Credentials for the scheme; true when they were taken.
+  bool Credentials(DWORD scheme, const wchar_t *user, const wchar_t *password) {
+    return WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_SERVER, scheme, user, password, nullptr) != 0;
+  }
+};
+
+// One device for the whole suite (starting one costs a quarter second);
+// each test gives it a script of its own and sees only its own requests.
+class HttpLayer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { shared_ = new HttpsDevice(); }
+  static void TearDownTestSuite() {
+    delete shared_;
+    shared_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(device_.Started());
+    device_.Script("{}");
+    device_.ClearRequests();
+  }
+
+  static HttpsDevice *shared_;
+  HttpsDevice &device_ = *shared_;
+  CertificateSettings trustTestCa_{true, true};
+};
+
+HttpsDevice *HttpLayer::shared_ = nullptr;
+
+TEST_F(HttpLayer, EmptyBodyAndWhatTheRequestCarries) {
+  device_.Script(R"({"/kestrel/device_info?src=template": [{"status": 200, "body": ""}]})");
+  Exchange x(L"127.0.0.1", L"GET", L"kestrel/device_info?src=template");
+  EXPECT_EQ(x.Run(), 200u);
+  EXPECT_TRUE(x.Pieces().empty());
+
+  auto seen = device_.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, "/kestrel/device_info?src=template") << "the path gains its leading slash";
+  EXPECT_NE(seen[0].head.find(" HTTP/1.1\r\n"), std::string::npos);
+  EXPECT_EQ(seen[0].Header("User-Agent"), "tarnwick");
+  for (const char *absent : {"Accept", "Content-Type", "Expect", "Authorization"}) {
+    EXPECT_FALSE(seen[0].HasHeader(absent)) << absent << " in\n" << seen[0].head;
+  }
+}
+
+TEST_F(HttpLayer, BodyComesInTheChunksItWasSentIn) {
+  device_.Script(R"({"/kestrel/mib": [{"chunks": ["ab", "c\u0000d", "efg"]}],
+                     "/plain": [{"body": "0123456789"}]})");
+  Exchange chunked(L"127.0.0.1", L"POST", L"kestrel/mib");
+  ASSERT_EQ(chunked.Run("{}"), 200u);
+  EXPECT_EQ(chunked.Pieces(), (std::vector<std::string>{"ab", std::string("c\0d", 3), "efg"}));
+
+  Exchange plain(L"127.0.0.1", L"GET", L"/plain");
+  ASSERT_EQ(plain.Run(), 200u);
+  EXPECT_EQ(plain.Body(), "0123456789");
+}
+
+TEST_F(HttpLayer, ReadDataTakesWhatIsAskedAcrossPieces) {
+  device_.Script(R"({"/kestrel/mib": [{"chunks": ["abc", "de"]}]})");
+  Exchange x(L"127.0.0.1", L"GET", L"kestrel/mib");
+  ASSERT_EQ(x.Run(), 200u);
+  char buffer[8] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(WinHttpReadData(x.request, buffer, 2, &read));
+  EXPECT_EQ(std::string(buffer, read), "ab");
+  DWORD available = 0;
+  ASSERT_TRUE(WinHttpQueryDataAvailable(x.request, &available));
+  EXPECT_EQ(available, 1u) << "what is left of the current piece";
+  ASSERT_TRUE(WinHttpReadData(x.request, buffer, sizeof buffer, &read));
+  EXPECT_EQ(std::string(buffer, read), "cde");
+  ASSERT_TRUE(WinHttpReadData(x.request, buffer, sizeof buffer, &read));
+  EXPECT_EQ(read, 0u) << "the end of the body";
+}
+
+TEST_F(HttpLayer, OtherStatusesAreReported) {
+  device_.Script(R"({"/created": [{"status": 201, "body": "made"}],
+                     "/teapot": [{"status": 418, "reason": "I'm a teapot"}]})");
+  struct {
+    const wchar_t *path;
+    DWORD status;
+  } cases[] = {{L"/created", 201}, {L"/kestrel/mib", 404}, {L"/teapot", 418}};
+  for (const auto &c : cases) {
+    Exchange x(L"127.0.0.1", L"POST", c.path);
+    EXPECT_EQ(x.Run("{}"), c.status);
+  }
+}
+
+TEST_F(HttpLayer, LargeBodyIsSentWhole) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "{}"}]})");
+  std::string body(70000, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
+  body[35000] = '\0';  // the body is bytes, not a text
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  ASSERT_EQ(x.Run(body), 200u);
+  auto seen = device_.Requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Header("Content-Length"), "70000");
+  EXPECT_FALSE(seen[0].HasHeader("Expect"));
+  EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
+  EXPECT_EQ(seen[0].body, body);
+}
+
+TEST_F(HttpLayer, LengthsMustAgree) {
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  char body[] = "abc";
+  EXPECT_FALSE(WinHttpSendRequest(x.request, nullptr, 0, body, 3, 5, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << "no WinHttpWriteData to send the rest";
+  EXPECT_FALSE(WinHttpSendRequest(x.request, nullptr, 0, nullptr, 3, 3, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(device_.Requests().empty());
+}
+
+TEST_F(HttpLayer, RedirectsAreFollowed) {
+  device_.Script(R"({"/old": [{"status": 302, "headers": [["Location", "/new"]]}],
+                     "/new": [{"status": 200, "body": "moved"}],
+                     "/plain": [{"status": 302, "headers": [["Location", "http://127.0.0.1:8080/new"]]}]})");
+  Exchange x(L"127.0.0.1", L"GET", L"/old");
+  EXPECT_EQ(x.Run(), 200u);
+  EXPECT_EQ(x.Body(), "moved");
+
+  Exchange downgrade(L"127.0.0.1", L"GET", L"/plain");
+  EXPECT_EQ(downgrade.Run(), 302u) << "never from HTTPS to HTTP";
+}
+
+TEST_F(HttpLayer, FailuresWhileWaitingForTheAnswerFailTheReceive) {
+  device_.Script(R"({"/close": [{"action": "close"}], "/garbage": [{"action": "garbage"}]})");
+  struct {
+    const wchar_t *path;
+    DWORD error;
+  } cases[] = {{L"/close", ERROR_WINHTTP_CONNECTION_ERROR}, {L"/garbage", ERROR_WINHTTP_INVALID_SERVER_RESPONSE}};
+  for (const auto &c : cases) {
+    Exchange x(L"127.0.0.1", L"POST", c.path);
+    ASSERT_TRUE(x.Send("{}")) << "the request went out";
+    EXPECT_FALSE(x.Receive());
+    EXPECT_EQ(GetLastError(), c.error);
+    DWORD status = 0, length = 4;
+    EXPECT_FALSE(WinHttpQueryHeaders(x.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr,
+                                     &status, &length, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  }
+}
+
+TEST_F(HttpLayer, BodyCutShortFailsTheReadAfterWhatCame) {
+  device_.Script(R"({"/cut": [{"action": "truncate", "body": "partial"}]})");
+  Exchange x(L"127.0.0.1", L"GET", L"/cut");
+  ASSERT_EQ(x.Run(), 200u);
+  std::string body;
+  for (;;) {
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(x.request, &available)) break;
+    ASSERT_NE(available, 0u) << "the end of the body may not be announced";
+    std::string piece(available, '\0');
+    DWORD read = 0;
+    ASSERT_TRUE(WinHttpReadData(x.request, &piece[0], available, &read));
+    body += piece;
+  }
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_CONNECTION_ERROR);
+  EXPECT_EQ(body, "partial");
+}
+
+TEST_F(HttpLayer, HostTextsThatReachIntoTheUrlNameNoHost) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "reached"}], "/evil/kestrel/mib": [{"body": "reached"}]})");
+  for (const wchar_t *host : {L"127.0.0.1/evil", L"user@127.0.0.1", L"127.0.0.1#", L"127.0.0.1:443", L"[127.0.0.1]",
+                              L"127.0.0.1 ", L"caf\u00E9.test", L"::1%eth/0", L"[::1"}) {
+    Exchange x(host, L"POST", L"kestrel/mib");
+    EXPECT_FALSE(x.Send("{}")) << ::testing::PrintToString(std::wstring(host));
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_NAME_NOT_RESOLVED);
+  }
+  EXPECT_TRUE(device_.Requests().empty());
+}
+
+TEST(HttpUnreachable, EverySendFails) {
+  struct {
+    const char *what;
+    const wchar_t *host;
+    INTERNET_PORT port;
+    DWORD error;
+  } cases[] = {
+      {"nothing listens", L"127.0.0.1", 443, ERROR_WINHTTP_CANNOT_CONNECT},
+      {"no route", L"10.255.255.1", 443, ERROR_WINHTTP_CANNOT_CONNECT},
+      {"a name that does not resolve", L"no-such-device.invalid", 443, ERROR_WINHTTP_NAME_NOT_RESOLVED},
+  };
+  for (const auto &c : cases) {
+    Exchange x(c.host, L"POST", L"kestrel/mib", c.port);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_FALSE(x.Send("{}")) << c.what;
+      EXPECT_EQ(GetLastError(), c.error) << c.what << ", attempt " << attempt;
+    }
+    EXPECT_FALSE(x.Receive()) << c.what;
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE) << c.what;
+  }
+}
+
+TEST(HttpIpv6, BracketsAreAddedToTheAddress) {
+  CertificateSettings trust(true, true);
+  HttpsDevice device(Certificates().good, "::1");
+  ASSERT_TRUE(device.Started());
+  device.Script(R"({"/kestrel/mib": [{"body": "six"}]})");
+  for (const wchar_t *host : {L"::1", L"[::1]", L"0:0:0:0:0:0:0:1"}) {
+    device.ClearRequests();
+    Exchange x(host, L"GET", L"kestrel/mib");
+    ASSERT_EQ(x.Run(), 200u);
+    EXPECT_EQ(x.Body(), "six");
+    ASSERT_EQ(device.Requests().size(), 1u);
+    EXPECT_EQ(device.Requests()[0].Header("Host").front(), '[');
+  }
+}
+
+// --- authentication ---
+
+struct SchemesCase {
+  const char *what;
+  std::vector<std::string> challenges;
+  DWORD supported, first;
+};
+
+TEST_F(HttpLayer, SchemesComeFromTheChallenges) {
+  const SchemesCase cases[] = {
+      {"Basic", {"Basic realm=\"device\""}, WINHTTP_AUTH_SCHEME_BASIC, WINHTTP_AUTH_SCHEME_BASIC},
+      {"NTLM", {"NTLM"}, WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_NTLM},
+      {"Passport", {"Passport1.4 srealm=Passport.Net,ts=-2,prompt"}, WINHTTP_AUTH_SCHEME_PASSPORT,
+       WINHTTP_AUTH_SCHEME_PASSPORT},
+      {"Digest", {"Digest realm=\"d\", qop=\"auth\", nonce=\"n\""}, WINHTTP_AUTH_SCHEME_DIGEST,
+       WINHTTP_AUTH_SCHEME_DIGEST},
+      {"Negotiate", {"Negotiate"}, WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NEGOTIATE},
+      {"NTLM then Negotiate, one header each",
+       {"NTLM", "Negotiate"},
+       WINHTTP_AUTH_SCHEME_NTLM | WINHTTP_AUTH_SCHEME_NEGOTIATE,
+       WINHTTP_AUTH_SCHEME_NTLM},
+      {"four in one header, a quoted comma among them",
+       {"Negotiate, Digest realm=\"a, b\", nonce=\"n\", NTLM, Basic realm=\"r\""},
+       WINHTTP_AUTH_SCHEME_NEGOTIATE | WINHTTP_AUTH_SCHEME_DIGEST | WINHTTP_AUTH_SCHEME_NTLM |
+           WINHTTP_AUTH_SCHEME_BASIC,
+       WINHTTP_AUTH_SCHEME_NEGOTIATE},
+      {"an unknown scheme first", {"Bearer realm=\"x\"", "basic realm=\"lower case\""}, WINHTTP_AUTH_SCHEME_BASIC,
+       WINHTTP_AUTH_SCHEME_BASIC},
+  };
+  for (const SchemesCase &c : cases) {
+    std::string challenges;
+    for (const std::string &v : c.challenges) {
+      std::string escaped;
+      for (char ch : v) escaped += ch == '"' ? std::string("\\\"") : std::string(1, ch);
+      challenges += (challenges.empty() ? "\"" : ", \"") + escaped + "\"";
+    }
+    device_.Script(R"({"/kestrel/mib": [{"auth": {"challenges": [)" + challenges + R"(], "accept": "Basic"}}]})");
+    Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+    ASSERT_EQ(x.Run("{}"), 401u) << c.what;
+    DWORD supported = 0, first = 0, target = 99;
+    ASSERT_TRUE(WinHttpQueryAuthSchemes(x.request, &supported, &first, &target)) << c.what;
+    EXPECT_EQ(supported, c.supported) << c.what;
+    EXPECT_EQ(first, c.first) << c.what;
+    EXPECT_EQ(target, WINHTTP_AUTH_TARGET_SERVER) << c.what;
+  }
+}
+
+TEST_F(HttpLayer, NoSchemeToReport) {
+  device_.Script(R"({"/bearer": [{"auth": {"challenges": ["Bearer realm=\"x\""], "accept": "Basic"}}],
+                     "/ok": [{"body": "fine"}]})");
+  for (const wchar_t *path : {L"/bearer", L"/ok"}) {
+    Exchange x(L"127.0.0.1", L"GET", path);
+    ASSERT_NE(x.Run(), 0u);
+    DWORD supported = 0, first = 0, target = 0;
+    EXPECT_FALSE(WinHttpQueryAuthSchemes(x.request, &supported, &first, &target));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_OPERATION);
+  }
+}
+
+struct HandshakeCase {
+  const char *scheme;
+  DWORD bit;
+  size_t requestsAfterCredentials;  // what the one send after the credentials costs on the wire
+};
+
+TEST_F(HttpLayer, CredentialsDriveTheSchemesHandshakeOnTheNextSend) {
+  const HandshakeCase cases[] = {
+      {"Basic", WINHTTP_AUTH_SCHEME_BASIC, 1},
+      {"Digest", WINHTTP_AUTH_SCHEME_DIGEST, 2},  // a challenge of its own, then the answer
+      {"NTLM", WINHTTP_AUTH_SCHEME_NTLM, 2},      // negotiate, then authenticate
+  };
+  for (const HandshakeCase &c : cases) {
+    SCOPED_TRACE(c.scheme);
+    device_.Script(std::string(R"({"/kestrel/mib": [{"auth": {"offer": [")") + c.scheme + R"("], "accept": ")" +
+                   c.scheme + R"(", "user": "alice", "password": "s3cret"}, "body": "welcome"}]})");
+    device_.ClearRequests();
+    Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+    ASSERT_EQ(x.Run("{\"a\":1}"), 401u);
+    DWORD supported = 0, first = 0, target = 0;
+    ASSERT_TRUE(WinHttpQueryAuthSchemes(x.request, &supported, &first, &target));
+    EXPECT_EQ(supported, c.bit);
+    ASSERT_TRUE(x.Credentials(c.bit, L"alice", L"s3cret"));
+    ASSERT_EQ(x.Run("{\"a\":1}"), 200u);
+    EXPECT_EQ(x.Body(), "welcome");
+
+    auto seen = device_.Requests();
+    ASSERT_EQ(seen.size(), 1 + c.requestsAfterCredentials);
+    EXPECT_FALSE(seen[0].HasHeader("Authorization")) << "no credentials before the 401";
+    const RecordedRequest &last = seen.back();
+    EXPECT_EQ(last.Header("Authorization").compare(0, std::strlen(c.scheme), c.scheme), 0) << last.head;
+    EXPECT_EQ(last.body, "{\"a\":1}");
+    if (c.bit == WINHTTP_AUTH_SCHEME_NTLM) {
+      EXPECT_EQ(seen[1].connection, seen[2].connection) << "NTLM holds one connection";
+    }
+  }
+}
+
+TEST_F(HttpLayer, WrongCredentialsGetASecond401) {
+  for (const char *scheme : {"Basic", "Digest", "NTLM"}) {
+    SCOPED_TRACE(scheme);
+    device_.Script(std::string(R"({"/kestrel/mib": [{"auth": {"offer": [")") + scheme + R"("], "accept": ")" +
+                   scheme + R"(", "user": "alice", "password": "s3cret"}, "body": "welcome"}]})");
+    Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+    ASSERT_EQ(x.Run("{}"), 401u);
+    DWORD bit = std::string(scheme) == "Basic"    ? WINHTTP_AUTH_SCHEME_BASIC
+                : std::string(scheme) == "Digest" ? WINHTTP_AUTH_SCHEME_DIGEST
+                                                  : WINHTTP_AUTH_SCHEME_NTLM;
+    ASSERT_TRUE(x.Credentials(bit, L"alice", L"wrong"));
+    EXPECT_EQ(x.Run("{}"), 401u);
+  }
+}
+
+// Without a Kerberos ticket (as here), Negotiate falls back to NTLM as the
+// system's Negotiate package does, when the device offers NTLM as well.
+TEST_F(HttpLayer, NegotiateWithoutKerberosFallsBackToNtlm) {
+  struct {
+    const char *what;
+    const char *offer;
+    const wchar_t *password;
+    DWORD status;
+  } cases[] = {
+      {"NTLM offered too", R"(["Negotiate", "NTLM"])", L"s3cret", 200},
+      {"NTLM offered too, a wrong password", R"(["Negotiate", "NTLM"])", L"wrong", 401},
+      {"Negotiate alone", R"(["Negotiate"])", L"s3cret", 401},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.Script(std::string(R"({"/kestrel/mib": [{"auth": {"offer": )") + c.offer +
+                   R"(, "accept": "NTLM", "user": "alice", "password": "s3cret"}, "body": "in"}]})");
+    device_.ClearRequests();
+    Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+    ASSERT_EQ(x.Run("{}"), 401u);
+    ASSERT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_NEGOTIATE, L"alice", c.password));
+    EXPECT_EQ(x.Run("{}"), c.status);
+    if (c.status == 200) {
+      EXPECT_EQ(x.Body(), "in");
+      EXPECT_EQ(device_.Requests().back().Header("Authorization").compare(0, 5, "NTLM "), 0);
+    }
+  }
+}
+
+TEST_F(HttpLayer, CredentialsThatCannotBeUsedAreRefused) {
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  struct {
+    const char *what;
+    DWORD target, scheme;
+  } cases[] = {
+      {"Passport", WINHTTP_AUTH_TARGET_SERVER, WINHTTP_AUTH_SCHEME_PASSPORT},
+      {"two schemes at once", WINHTTP_AUTH_TARGET_SERVER, WINHTTP_AUTH_SCHEME_NTLM | WINHTTP_AUTH_SCHEME_BASIC},
+      {"no scheme", WINHTTP_AUTH_TARGET_SERVER, 0},
+      {"an unknown target", 7, WINHTTP_AUTH_SCHEME_BASIC},
+  };
+  for (const auto &c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(WinHttpSetCredentials(x.request, c.target, c.scheme, L"alice", L"s3cret", nullptr)) << c.what;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << c.what;
+  }
+}
+
+TEST_F(HttpLayer, WideTextsReachTheWireAsUtf8) {
+  device_.Script(R"({"/caf%C3%A9/x%20y%23z?q=1": [{"auth": {"offer": ["Basic"], "accept": "Basic",
+                       "user": "j\u00c3\u00bcrg", "password": "p\u00c3\u00a4ss"}, "body": "ok"}]})");
+  Exchange x(L"127.0.0.1", L"GET", L"caf\u00E9/x y#z?q=1");
+  ASSERT_EQ(x.Run(), 401u);
+  ASSERT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_BASIC, L"j\u00FCrg", L"p\u00E4ss"));
+  EXPECT_EQ(x.Run(), 200u);
+}
+
+// --- certificates ---
+
+struct CertificateCase {
+  const char *what;
+  std::string stem;
+  bool trustTestCa;
+  bool accepted;  // with checking on; with it off every one is accepted
+};
+
+TEST(HttpCertificates, CheckedUnlessTheSettingTurnsCheckingOff) {
+  const CertificateCase cases[] = {
+      {"a good certificate from the test CA, which the system does not trust", Certificates().good, false, false},
+      {"a good certificate, the test CA in the settings", Certificates().good, true, true},
+      {"another host's name", Certificates().otherName, true, false},
+      {"out of its dates", Certificates().expired, true, false},
+      {"signed by itself", Certificates().selfSigned, true, false},
+  };
+  for (const CertificateCase &c : cases) {
+    HttpsDevice device(c.stem);
+    ASSERT_TRUE(device.Started()) << c.what;
+    device.Script(R"({"/kestrel/mib": [{"body": "reached"}]})");
+    for (bool verify : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (verify ? ", checking" : ", not checking"));
+      CertificateSettings settings(c.trustTestCa, verify);
+      Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+      DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
+                    SECURITY_FLAG_IGNORE_CERT_DATE_INVALID;
+      ASSERT_TRUE(WinHttpSetOption(x.request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags));
+      bool expected = !verify || c.accepted;
+      EXPECT_EQ(x.Send("{}"), expected) << "the ignore flags do not decide";
+      if (expected) {
+        EXPECT_TRUE(x.Receive());
+        EXPECT_EQ(x.Body(), "reached");
+      } else {
+        EXPECT_EQ(GetLastError(), ERROR_WINHTTP_SECURE_FAILURE);
+      }
+    }
+    bool refused = !c.accepted;
+    EXPECT_EQ(device.Requests().size(), refused ? 1u : 2u) << c.what << ": no request past a refused certificate";
+  }
+}
+
+// --- handle states, options and the fault hook ---
+
+TEST_F(HttpLayer, SecurityFlagsAreKeptAndReported) {
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  DWORD flags = 0xFFFF, length = sizeof flags;
+  ASSERT_TRUE(WinHttpQueryOption(x.request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, &length));
+  EXPECT_EQ(flags, 0u);
+  flags |= 0x3100;
+  ASSERT_TRUE(WinHttpSetOption(x.request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags));
+  DWORD back = 0;
+  length = sizeof back;
+  ASSERT_TRUE(WinHttpQueryOption(x.request, WINHTTP_OPTION_SECURITY_FLAGS, &back, &length));
+  EXPECT_EQ(back, 0x3100u);
+
+  length = 2;
+  EXPECT_FALSE(WinHttpQueryOption(x.request, WINHTTP_OPTION_SECURITY_FLAGS, &back, &length));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(length, 4u);
+  DWORD unknown = 0x1;
+  EXPECT_FALSE(WinHttpSetOption(x.request, WINHTTP_OPTION_SECURITY_FLAGS, &unknown, sizeof unknown));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(WinHttpSetOption(x.request, 99, &flags, sizeof flags));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INVALID_OPTION);
+  EXPECT_FALSE(WinHttpQueryOption(x.session, WINHTTP_OPTION_SECURITY_FLAGS, &back, &length));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+}
+
+TEST_F(HttpLayer, CallsOutOfOrderOrOnTheWrongHandle) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "x"}]})");
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  DWORD status = 0, length = 4, available = 0;
+  EXPECT_FALSE(x.Receive());
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE) << "nothing sent yet";
+  EXPECT_FALSE(WinHttpQueryDataAvailable(x.request, &available));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  ASSERT_TRUE(x.Send("{}"));
+  EXPECT_FALSE(WinHttpQueryHeaders(x.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr,
+                                   &status, &length, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE) << "not received yet";
+  ASSERT_TRUE(x.Receive());
+  length = 3;
+  EXPECT_FALSE(WinHttpQueryHeaders(x.request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr,
+                                   &status, &length, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(length, 4u);
+  EXPECT_EQ(x.Status(), 200u);
+
+  EXPECT_EQ(WinHttpConnect(x.request, L"127.0.0.1", 443, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+  EXPECT_EQ(WinHttpOpenRequest(x.session, L"GET", L"/", nullptr, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+  EXPECT_FALSE(WinHttpSendRequest(x.connection, nullptr, 0, nullptr, 0, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+  EXPECT_FALSE(WinHttpCloseHandle(nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(WinHttpSetTimeouts(x.connection, 1, 1, 1, 1));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_TYPE);
+  EXPECT_FALSE(WinHttpSetTimeouts(x.request, -2, 1, 1, 1));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(HttpLayer, ChildrenOutliveAClosedParent) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "still here"}]})");
+  HINTERNET session = WinHttpOpen(L"tarnwick", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
+  HINTERNET connection = WinHttpConnect(session, L"127.0.0.1", INTERNET_DEFAULT_HTTPS_PORT, 0);
+  HINTERNET request = WinHttpOpenRequest(connection, L"GET", L"kestrel/mib", nullptr, nullptr, nullptr,
+                                         WINHTTP_FLAG_SECURE);
+  ASSERT_NE(request, nullptr);
+  EXPECT_TRUE(WinHttpCloseHandle(session));
+  EXPECT_TRUE(WinHttpCloseHandle(connection));
+  ASSERT_TRUE(WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0));
+  EXPECT_TRUE(WinHttpReceiveResponse(request, nullptr));
+  EXPECT_TRUE(WinHttpCloseHandle(request));
+  EXPECT_EQ(device_.Requests().at(0).Header("User-Agent"), "tarnwick") << "the agent came from the session";
+}
+
+// A scripted fault: the n-th calls of one kind fail with a code.
+class Faults {
+ public:
+  Faults(HttpCall call, DWORD code, int times = 1000) : call_(call), code_(code), left_(times) {
+    SetHttpFaultHook([this](HttpCall c) -> DWORD {
+      if (c != call_ || left_ == 0) return 0;
+      --left_;
+      ++hits;
+      return code_;
+    });
+  }
+  ~Faults() { SetHttpFaultHook(nullptr); }
+  int hits = 0;
+
+ private:
+  HttpCall call_;
+  DWORD code_;
+  int left_;
+};
+
+TEST_F(HttpLayer, FaultHookMakesEachCallFail) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "x"}]})");
+  struct {
+    HttpCall call;
+    const char *name;
+  } calls[] = {
+      {HttpCall::kOpen, "open"},
+      {HttpCall::kSetTimeouts, "timeouts"},
+      {HttpCall::kConnect, "connect"},
+      {HttpCall::kOpenRequest, "request"},
+      {HttpCall::kQueryOption, "query option"},
+      {HttpCall::kSetOption, "set option"},
+      {HttpCall::kSendRequest, "send"},
+      {HttpCall::kReceiveResponse, "receive"},
+      {HttpCall::kQueryHeaders, "status"},
+      {HttpCall::kQueryAuthSchemes, "schemes"},
+      {HttpCall::kSetCredentials, "credentials"},
+      {HttpCall::kQueryDataAvailable, "data available"},
+      {HttpCall::kReadData, "read"},
+  };
+  for (const auto &c : calls) {
+    SCOPED_TRACE(c.name);
+    Faults fault(c.call, 12345);
+    HINTERNET session = WinHttpOpen(L"tarnwick", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
+    HINTERNET connection = session ? WinHttpConnect(session, L"127.0.0.1", 443, 0) : nullptr;
+    HINTERNET request =
+        connection ? WinHttpOpenRequest(connection, L"POST", L"kestrel/mib", nullptr, nullptr, nullptr,
+                                        WINHTTP_FLAG_SECURE)
+                   : nullptr;
+    DWORD flags = 0, length = 4, status = 0, supported, first, target, available = 0, read = 0;
+    char buffer[4];
+    bool ok = request != nullptr && WinHttpSetTimeouts(session, 5000, 5000, 5000, 5000) &&
+              WinHttpQueryOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, &length) &&
+              WinHttpSetOption(request, WINHTTP_OPTION_SECURITY_FLAGS, &flags, 4) &&
+              WinHttpSetCredentials(request, WINHTTP_AUTH_TARGET_SERVER, WINHTTP_AUTH_SCHEME_BASIC, L"u", L"p",
+                                    nullptr) &&
+              WinHttpSendRequest(request, nullptr, 0, nullptr, 0, 0, 0) && WinHttpReceiveResponse(request, nullptr) &&
+              WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &status,
+                                  &length, nullptr) &&
+              (c.call != HttpCall::kQueryAuthSchemes ||
+               WinHttpQueryAuthSchemes(request, &supported, &first, &target)) &&
+              WinHttpQueryDataAvailable(request, &available) && WinHttpReadData(request, buffer, 1, &read);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(GetLastError(), 12345u);
+    EXPECT_EQ(fault.hits, 1);
+    for (HINTERNET h : {session, connection, request}) {
+      if (h != nullptr) WinHttpCloseHandle(h);
+    }
+  }
+}
+
+TEST_F(HttpLayer, RefusedReceiveLeavesNoAnswerAndTheNextSendStartsAfresh) {
+  device_.Script(R"({"/kestrel/mib": [{"body": "one"}, {"body": "two"}]})");
+  Faults fault(HttpCall::kReceiveResponse, ERROR_WINHTTP_RESEND_REQUEST, 2);
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(x.Send("{}"));
+    EXPECT_FALSE(x.Receive());
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_RESEND_REQUEST);
+    DWORD available = 0;
+    EXPECT_FALSE(WinHttpQueryDataAvailable(x.request, &available));
+  }
+  ASSERT_TRUE(x.Send("{}"));
+  ASSERT_TRUE(x.Receive());
+  EXPECT_EQ(x.Body(), "two") << "the device answered every send";
+  EXPECT_EQ(device_.Requests().size(), 3u);
+}
+
+// --- challenge parsing alone ---
+
+TEST(ParseAuthChallenges, FindsSchemesNotParameters) {
+  struct {
+    std::vector<std::string> values;
+    DWORD supported, first;
+  } cases[] = {
+      {{}, 0, 0},
+      {{""}, 0, 0},
+      {{"NEGOTIATE"}, WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NEGOTIATE},
+      {{"Negotiate YIIGhgYGKwYBBQUCoIIGejCCBnagMDAu=="}, WINHTTP_AUTH_SCHEME_NEGOTIATE, WINHTTP_AUTH_SCHEME_NEGOTIATE},
+      {{"Digest basic=\"x\", ntlm=1, realm = \"NTLM, Basic\""}, WINHTTP_AUTH_SCHEME_DIGEST,
+       WINHTTP_AUTH_SCHEME_DIGEST},
+      {{"Digest realm=\"a\\\", NTLM\""}, WINHTTP_AUTH_SCHEME_DIGEST, WINHTTP_AUTH_SCHEME_DIGEST},
+      {{"Passport1.4 srealm=Passport.Net,ts=-2,prompt", "Basic"},
+       WINHTTP_AUTH_SCHEME_PASSPORT | WINHTTP_AUTH_SCHEME_BASIC, WINHTTP_AUTH_SCHEME_PASSPORT},
+      {{"Bearer", "  ntlm  ,  "}, WINHTTP_AUTH_SCHEME_NTLM, WINHTTP_AUTH_SCHEME_NTLM},
+      {{"Passport"}, 0, 0},
+  };
+  for (const auto &c : cases) {
+    HttpAuthSchemes s = ParseAuthChallenges(c.values);
+    EXPECT_EQ(s.supported, c.supported) << ::testing::PrintToString(c.values);
+    EXPECT_EQ(s.first, c.first) << ::testing::PrintToString(c.values);
+  }
+}
+
+}  // namespace
