@@ -251,10 +251,10 @@ TW_INLINE int PutValue(unsigned char *&cursor, const unsigned char *end, const V
 
 // The most the name and value of a common varbind (short OIDs, buffers
 // present) take; 0 for any other, which the checked writers handle.
-TW_INLINE size_t CommonContentBound(const Varbind &v) {
+TW_INLINE size_t CommonContentBound(const Varbind &v, ValueClass valueClass) {
   if (!OidUsable(v.name) || v.name->count > kShortOidArcs) return 0;
   const size_t name = ShortOidBound(v.name);
-  switch (ClassOf(v.tag)) {
+  switch (valueClass) {
     case ValueClass::kInteger:
       return name + 6;
     case ValueClass::kOctets:
@@ -269,9 +269,9 @@ TW_INLINE size_t CommonContentBound(const Varbind &v) {
   return name;
 }
 
-TW_INLINE unsigned char *StoreCommonContents(unsigned char *p, const Varbind &v) {
+TW_INLINE unsigned char *StoreCommonContents(unsigned char *p, const Varbind &v, ValueClass valueClass) {
   p = StoreShortOid(p, v.name);
-  switch (ClassOf(v.tag)) {
+  switch (valueClass) {
     case ValueClass::kInteger:
       return StoreInteger(p, *v.integer, v.tag);
     case ValueClass::kOctets:
@@ -313,9 +313,10 @@ int Encode(const Header &h, uint32_t count, VarbindAt varbindAt, unsigned char *
     const Varbind v = varbindAt(i);
     unsigned char *varbind = c;
     // Room for the 30 L in front and for widening its length.
-    const size_t bound = CommonContentBound(v);
+    const ValueClass valueClass = ClassOf(v.tag);
+    const size_t bound = CommonContentBound(v, valueClass);
     if (bound > 0 && Fits(c, end, 4 + bound)) {
-      c = StoreCommonContents(c + 2, v);
+      c = StoreCommonContents(c + 2, v, valueClass);
     } else {
       if (!Fits(c, end, 2)) return 5;
       c += 2;

@@ -306,13 +306,14 @@ TEST_F(ScriptedLoad, QuickLoadResults) {
   }
 }
 
-// The agent answers 50 ms after each request: a wait of nothing only looks
-// and finds nothing yet, any real wait takes the answer.
+// The agent answers after 0.2 s; whether the answer is waited for depends on
+// the wait alone. (A wait of nothing still looks once, so an answer quick
+// enough to beat that look would be taken.)
 TEST_F(ScriptedLoad, AWaitOfNothingOnlyLooksAndNegativePartsCountAsZero) {
   struct Case {
     int seconds, microseconds, result;
   } cases[] = {{0, 0, -1}, {-1, 0, -1}, {0, -5, -1}, {-3, -3, -1}, {2, -5, 0}, {-1, 900000, 0}, {0, 900000, 0}};
-  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{},"delay":0.05}]])")));
+  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{},"delay":0.2}]])")));
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.seconds) + " s " + std::to_string(c.microseconds) + " us");
     SNMP *h = Handle(SNMP_OP_GET, 200);
