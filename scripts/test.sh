@@ -11,11 +11,16 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 
-run_suite() {  # build dir, extra cmake arguments...
+build() {  # build dir, extra cmake arguments...: configure and build, quiet unless it fails
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  ninja -C "$dir" >/dev/null
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  mkdir -p "$dir"
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+  ninja -C "$dir" >"$dir/build.log" 2>&1 || { tail -60 "$dir/build.log"; exit 1; }
+}
+
+run_suite() {  # build dir, extra cmake arguments...
+  build "$@"
+  ctest --test-dir "$1" --output-on-failure -j "$jobs"
 }
 
 echo "== tests"
@@ -25,16 +30,13 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
 
 echo "== 32-bit build (record layout)"
-cmake -S "$root" -B build/m32 -G Ninja -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
-  -DTARNWICK_HTTPS=OFF -DTARNWICK_TESTS=OFF >/dev/null
-ninja -C build/m32 >/dev/null
+build build/m32 -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DTARNWICK_HTTPS=OFF -DTARNWICK_TESTS=OFF
 echo "32-bit libtarnwick.so built: $(file -bL build/m32/src/libtarnwick.so | cut -d, -f1-2)"
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   echo "== fuzz targets"
-  CC=clang CXX=clang++ cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF >/dev/null
-  ninja -C build/fuzz >/dev/null
+  CC=clang CXX=clang++ build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNWICK_FUZZ=ON \
+    -DTARNWICK_TESTS=OFF -DTARNWICK_EXAMPLES=OFF
   for target in build/fuzz/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     "$target" -runs=200000 -max_len=1600 >/dev/null 2>"build/fuzz/$(basename "$target").log" ||
