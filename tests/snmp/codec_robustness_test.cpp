@@ -19,7 +19,18 @@ using tarnwick::OIDDecode;
 
 namespace {
 
-const fs::path kSuites = fs::path(TW_SOURCE_DIR) / ".." / "shared" / "testdata" / "protos-c06-snmpv1";
+// The suites are public test material kept outside the repository: in the
+// folder TARNWICK_TESTDATA names, else beside the checkout.
+fs::path SuitesFolder() {
+  std::vector<fs::path> candidates;
+  if (const char *env = std::getenv("TARNWICK_TESTDATA")) candidates.emplace_back(env);
+  candidates.push_back(fs::path(TW_SOURCE_DIR) / ".." / "shared" / "testdata");
+  candidates.emplace_back("/work/shared/testdata");
+  for (const fs::path &c : candidates)
+    if (fs::exists(c / "protos-c06-snmpv1" / "req-enc.tar.gz")) return c / "protos-c06-snmpv1";
+  return {};
+}
+const fs::path kSuites = SuitesFolder();
 
 // Unpacks one archive into a fresh temporary folder, removed again with it.
 class Unpacked {
@@ -109,8 +120,17 @@ void ExpectSuiteWasRead(const Outcome &o) {
   EXPECT_EQ(o.case1RequestId, 1);
 }
 
-TEST(Robustness, EncodingSuite) { ExpectSuiteWasRead(FeedEveryCase("req-enc.tar.gz")); }
+#define TW_REQUIRE_SUITES() \
+  if (kSuites.empty()) GTEST_SKIP() << "protos-c06-snmpv1 not found; set TARNWICK_TESTDATA"
 
-TEST(Robustness, ApplicationSuite) { ExpectSuiteWasRead(FeedEveryCase("req-app.tar.gz")); }
+TEST(Robustness, EncodingSuite) {
+  TW_REQUIRE_SUITES();
+  ExpectSuiteWasRead(FeedEveryCase("req-enc.tar.gz"));
+}
+
+TEST(Robustness, ApplicationSuite) {
+  TW_REQUIRE_SUITES();
+  ExpectSuiteWasRead(FeedEveryCase("req-app.tar.gz"));
+}
 
 }  // namespace
