@@ -16,7 +16,9 @@ bool failAllocations = false;
 }  // namespace
 
 // Every allocation of the binary goes through here, so that a test can make
-// them fail as exhausted memory would.
+// them fail as exhausted memory would. (GCC takes the free() of memory that
+// this very operator new took from malloc() for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void *operator new(std::size_t size) {
   if (failAllocations) throw std::bad_alloc();
   if (void *p = std::malloc(size ? size : 1)) return p;
