@@ -35,6 +35,7 @@ namespace {
 
 using namespace tarnwick;
 using tarnwick::test::Certificates;
+using tarnwick::test::DeviceTest;
 using tarnwick::test::FailFrom;
 using tarnwick::test::FailOnly;
 using tarnwick::test::HttpCalls;
@@ -54,25 +55,10 @@ HTTP_RESULT Post(const std::string &body = "{}", const std::string &host = "127.
   return http_request("POST", "kestrel/mib", host, "alice", password, body);
 }
 
-class HttpRequest : public ::testing::Test {
+class HttpRequest : public DeviceTest {
  protected:
-  static void SetUpTestSuite() { device_ = new HttpsDevice(); }
-  static void TearDownTestSuite() {
-    delete device_;
-    device_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(device_->Started());
-    device_->Script("{}");
-    device_->ClearRequests();
-  }
-  void Script(const std::string &json) { device_->Script(json); }
-  std::vector<RecordedRequest> Seen() const { return device_->Requests(); }
-
   WebifBed bed_;
-  static HttpsDevice *device_;
 };
-HttpsDevice *HttpRequest::device_ = nullptr;
 
 TEST_F(HttpRequest, AnEmptyBody) {
   Script(R"({"/kestrel/mib": [{"status": 200, "body": ""}]})");

@@ -14,6 +14,7 @@
 namespace {
 
 using tarnwick::test::HttpsDevice;
+using tarnwick::test::DeviceTest;
 using tarnwick::test::kExceptionLine;
 using tarnwick::test::Line;
 using tarnwick::test::LoggedLine;
@@ -49,24 +50,10 @@ LoggedLine Finished(int status, const std::string &response) {
   return Line("http_request finished. status_code: " + std::to_string(status) + ", Response: " + response + "\n");
 }
 
-class WebRequests : public ::testing::Test {
+class WebRequests : public DeviceTest {
  protected:
-  static void SetUpTestSuite() { device_ = new HttpsDevice(); }
-  static void TearDownTestSuite() {
-    delete device_;
-    device_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(device_->Started());
-    device_->Script("{}");
-    device_->ClearRequests();
-  }
-  std::vector<RecordedRequest> Seen() const { return device_->Requests(); }
-
   WebifBed bed_;
-  static HttpsDevice *device_;
 };
-HttpsDevice *WebRequests::device_ = nullptr;
 
 TEST_F(WebRequests, SetByListPostsOneDocumentOfEveryType) {
   SET_MIB_ITEM items[] = {

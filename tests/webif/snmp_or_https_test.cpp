@@ -24,6 +24,7 @@ using namespace tarnwick::testutil;
 using tarnwick::fixtures::LoggedRequest;
 using tarnwick::fixtures::ScriptedAgent;
 using tarnwick::test::HttpsDevice;
+using tarnwick::test::DeviceTest;
 using tarnwick::test::Line;
 using tarnwick::test::LoggedLine;
 using tarnwick::test::RecordedRequest;
@@ -61,17 +62,11 @@ std::string DeviceAnswer(const std::vector<std::pair<std::string, int>> &entries
   return R"({"/kestrel/mib": [{"body": ")" + doc + R"(]}"}]})";
 }
 
-class SnmpOrHttps : public ::testing::Test {
+class SnmpOrHttps : public DeviceTest {
  protected:
-  static void SetUpTestSuite() { device_ = new HttpsDevice(); }
-  static void TearDownTestSuite() {
-    delete device_;
-    device_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(device_->Started());
-    device_->Script("{}");
-    device_->ClearRequests();
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(WinsockStart(), 1);
   }
   void TearDown() override {
@@ -92,14 +87,11 @@ class SnmpOrHttps : public ::testing::Test {
   static std::vector<OID_VALUE> TwoItems() {
     return {Record(kOidA, SNMP_TYPE_INTEGER, "", -17), Record(kOidB, SNMP_TYPE_OCTETS, "abc")};
   }
-  std::vector<RecordedRequest> Seen() const { return device_->Requests(); }
 
   WebifBed bed_;
   ScriptedAgent agent_;
   std::vector<SNMP *> handles_;
-  static HttpsDevice *device_;
 };
-HttpsDevice *SnmpOrHttps::device_ = nullptr;
 
 TEST_F(SnmpOrHttps, TheProbeJudgesEveryCapabilityValue) {
   std::string full;

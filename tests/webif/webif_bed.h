@@ -116,6 +116,26 @@ inline HttpCalls::Fail FailOnly(HttpCall which, DWORD code, int nth) {
   return [=](HttpCall call, int n) -> DWORD { return call == which && n == nth ? code : 0; };
 }
 
+// A suite that shares one fixture HTTPS device; every test starts with an
+// empty script and no recorded requests.
+class DeviceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { device_ = new HttpsDevice(); }
+  static void TearDownTestSuite() {
+    delete device_;
+    device_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(device_->Started());
+    device_->Script("{}");
+    device_->ClearRequests();
+  }
+  void Script(const std::string &json) { device_->Script(json); }
+  std::vector<RecordedRequest> Seen() const { return device_->Requests(); }
+
+  static inline HttpsDevice *device_ = nullptr;
+};
+
 }  // namespace tarnwick::test
 
 #endif
