@@ -13,7 +13,6 @@
 
 namespace {
 
-using tarnwick::test::HttpsDevice;
 using tarnwick::test::DeviceTest;
 using tarnwick::test::kExceptionLine;
 using tarnwick::test::Line;
