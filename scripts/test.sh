@@ -3,7 +3,7 @@
 # builds and runs the whole suite twice (plain, and under AddressSanitizer
 # with UndefinedBehaviorSanitizer), builds the 32-bit library whose
 # static_asserts check the caller records, and runs the fuzz targets for a
-# bounded number of inputs.
+# bounded number of inputs, and runs the demo against real agents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -44,4 +44,11 @@ if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
     echo "$(basename "$target"): 200000 inputs, no failure"
   done
 fi
+echo "== demo"
+bash scripts/demo.sh >build/demo.log 2>&1 || { cat build/demo.log; exit 1; }
+for expected in 'set 1.3.6.1.2.1.1.5.0: 0 (ok)' 'read back 1.3.6.1.2.1.1.5.0: "renamed-by-tarnwick" (type 4)' \
+                '3 answer(s) within 2 s' '"tarnwick demo agent 1"'; do
+  grep -qF -- "$expected" build/demo.log || { cat build/demo.log; echo "demo output lacks: $expected"; exit 1; }
+done
+echo "demo: get, set read back and a discovery of three agents answered as expected"
 echo "== all passed"
