@@ -2,7 +2,7 @@
 # The one test command: installs what the build and the tests need, then
 # builds and runs the whole suite twice (plain, and under AddressSanitizer
 # with UndefinedBehaviorSanitizer), builds the 32-bit library whose
-# static_asserts check the caller records, and runs the fuzz targets for a
+# static_asserts check the caller records, runs the fuzz targets for a
 # bounded number of inputs, and runs the demo against real agents.
 set -euo pipefail
 cd "$(dirname "$0")/.."
