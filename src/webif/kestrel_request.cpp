@@ -52,6 +52,14 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
   return result;
 }
 
+void log_entry_status(CKvDbgOutA *log, const OID_STATUS &entry) {
+  if (!log) return;
+  if (entry.code != 0)
+    log->Trace(kLogLevel, "%s OID:%s   status:Error   Error code:%d\n", kLogTag, entry.key.c_str(), entry.code);
+  else
+    log->Trace(kLogLevel, "%s OID:%s   status:Success\n", kLogTag, entry.key.c_str());
+}
+
 int32_t kestrel_code_to_result(int32_t code) {
   if (code == 0) return 0;
   if (code >= -6 && code <= -1) return 1000 - code;

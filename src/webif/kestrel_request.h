@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "log/kv_dbg_out.h"
 #include "webif/json_item.h"
 
 namespace tarnwick {
@@ -33,6 +34,10 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
 // The library's result code of a device code: 0 stays 0, -1..-6 give
 // 1001..1006, anything else 1099.
 int32_t kestrel_code_to_result(int32_t code);
+
+// Logs one answer entry as a success or an error with the device's code;
+// nothing when log is null.
+void log_entry_status(CKvDbgOutA *log, const OID_STATUS &entry);
 
 }  // namespace tarnwick
 

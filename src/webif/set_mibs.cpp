@@ -41,14 +41,8 @@ int32_t send_set_items(const std::string &host, const std::string &user, const s
   if (r.status != kStatusOk) return r.status;
   int32_t code = 0;
   for (const OID_STATUS &entry : r.entries) {
-    if (entry.code != 0) {
-      code = kestrel_code_to_result(entry.code);
-      if (log.get())
-        log.get()->Trace(kLogLevel, "%s OID:%s   status:Error   Error code:%d\n", kLogTag, entry.key.c_str(),
-                         entry.code);
-    } else if (log.get()) {
-      log.get()->Trace(kLogLevel, "%s OID:%s   status:Success\n", kLogTag, entry.key.c_str());
-    }
+    if (entry.code != 0) code = kestrel_code_to_result(entry.code);
+    log_entry_status(log.get(), entry);
   }
   return code;
 }

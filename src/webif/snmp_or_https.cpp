@@ -61,14 +61,8 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
     if (item->answerOid) oid_text_to_oid(entry.key.c_str(), item->answerOid);
     item->answerInteger = mapped;
     item->answerType = SNMP_TYPE_INTEGER;
-    if (entry.code != 0) {
-      code = mapped;
-      if (log.get())
-        log.get()->Trace(kLogLevel, "%s OID:%s   status:Error   Error code:%d\n", kLogTag, entry.key.c_str(),
-                         entry.code);
-    } else if (log.get()) {
-      log.get()->Trace(kLogLevel, "%s OID:%s   status:Success\n", kLogTag, entry.key.c_str());
-    }
+    if (entry.code != 0) code = mapped;
+    log_entry_status(log.get(), entry);
   }
   return code;
 }
