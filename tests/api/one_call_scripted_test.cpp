@@ -10,6 +10,7 @@
 
 #include "api/get_set_mibs.h"
 #include "api/mib_block.h"
+#include "fixtures/fake_version.h"
 #include "fixtures/hosts_file.h"
 #include "fixtures/registry_file.h"
 #include "fixtures/scripted_agent.h"
@@ -20,6 +21,8 @@
 #include "tarnwick.h"
 
 namespace {
+
+using tarnwick::test::FakeVersion;
 
 using tarnwick::fixtures::LoggedRequest;
 using tarnwick::fixtures::ScriptedAgent;
@@ -46,28 +49,6 @@ void WriteIpv6Preference(RegistryFile *file, int preference) {
   file->Write(text);
 }
 
-// Replaces the operating-system version query for its lifetime.
-class FakeVersion {
- public:
-  FakeVersion(DWORD major, DWORD minor, bool fails = false) {
-    major_ = major;
-    minor_ = minor;
-    fails_ = fails;
-    tarnwick::SetVersionQueryForTesting(&Query);
-  }
-  ~FakeVersion() { tarnwick::SetVersionQueryForTesting(nullptr); }
-
- private:
-  static tarnwick::BOOL Query(tarnwick::OSVERSIONINFOA *info) {
-    if (fails_) return 0;
-    info->dwMajorVersion = major_;
-    info->dwMinorVersion = minor_;
-    return 1;
-  }
-  static inline DWORD major_ = 0;
-  static inline DWORD minor_ = 0;
-  static inline bool fails_ = false;
-};
 
 class OneCallScripted : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fake_version.h"
 #include "net/address_list.h"
 #include "net/get_host_info.h"
 #include "net/v6_connection_ctrl.h"
@@ -12,32 +13,12 @@
 
 namespace {
 
+using tarnwick::test::FakeVersion;
+
 using namespace tarnwick;
 using tarnwick::test::AddressList;
 using tarnwick::test::Entry;
 
-// Replaces the version query for the life of the object.
-class FakeVersion {
- public:
-  FakeVersion(DWORD major, DWORD minor, bool fails = false) {
-    major_ = major;
-    minor_ = minor;
-    fails_ = fails;
-    SetVersionQueryForTesting(&Query);
-  }
-  ~FakeVersion() { SetVersionQueryForTesting(nullptr); }
-
- private:
-  static BOOL Query(OSVERSIONINFOA *info) {
-    if (fails_) return 0;
-    info->dwMajorVersion = major_;
-    info->dwMinorVersion = minor_;
-    return 1;
-  }
-  static inline DWORD major_ = 0;
-  static inline DWORD minor_ = 0;
-  static inline bool fails_ = false;
-};
 
 TEST(GetAddressFamily, ByOperatingSystemVersion) {
   struct Case {
