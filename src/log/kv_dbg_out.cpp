@@ -5,132 +5,101 @@
 #include "log/kv_log_file.h"
 
 namespace tarnwick {
+namespace log_detail {
+namespace {
 
-// The choice of binding: the current interface's log file when it bound its
-// library (a failed one is deleted at once, which frees whatever it loaded),
-// else the older interface's, which never binds.
-CKvDbgOutA::Impl::Impl() noexcept : file(nullptr) {
+// The log file of each text unit, by binding.
+template <class File>
+struct LogFiles;
+template <>
+struct LogFiles<IKvLogFileA> {
+  using Current = KVDBGOUT_NEW_WRAP::CKvLogFileA;
+  using Fallback = KVDBGOUT_OLD_WRAP::CKvLogFileA;
+};
+template <>
+struct LogFiles<IKvLogFileW> {
+  using Current = KVDBGOUT_NEW_WRAP::CKvLogFileW;
+  using Fallback = KVDBGOUT_OLD_WRAP::CKvLogFileW;
+};
+
+}  // namespace
+
+// A current-interface log file that did not bind its library is deleted at
+// once, which frees whatever it loaded.
+template <class File, class Char>
+DbgOut<File, Char>::DbgOut() noexcept : file(nullptr) {
   try {
-    IKvLogFileA *current = new KVDBGOUT_NEW_WRAP::CKvLogFileA();
+    File *current = new typename LogFiles<File>::Current();
     if (current->IsLoaded() != 0) {
       file = current;
     } else {
       delete current;
-      file = new KVDBGOUT_OLD_WRAP::CKvLogFileA();
+      file = new typename LogFiles<File>::Fallback();
     }
   } catch (const std::bad_alloc &) {
     // Without memory for a log file the object does nothing.
   }
 }
 
-CKvDbgOutA::Impl::~Impl() { delete file; }
-
-CKvDbgOutA::CKvDbgOutA() noexcept : impl(new (std::nothrow) Impl()) {}
-
-CKvDbgOutA::~CKvDbgOutA() {
+template <class File, class Char>
+DbgOut<File, Char>::~DbgOut() {
   Close();
-  delete impl;
+  delete file;
 }
 
-int CKvDbgOutA::Open(const char *name) {
-  if (name == nullptr || impl == nullptr || impl->file == nullptr) return 0;
-  return impl->file->Open(name);
+template <class File, class Char>
+int DbgOut<File, Char>::Open(const Char *name) {
+  if (name == nullptr || file == nullptr) return 0;
+  return file->Open(name);
 }
 
-void CKvDbgOutA::Close() {
-  if (impl == nullptr || impl->file == nullptr) return;
-  impl->file->Close();
+template <class File, class Char>
+void DbgOut<File, Char>::Close() {
+  if (file != nullptr) file->Close();
 }
 
-int CKvDbgOutA::IsOpen() {
-  if (impl == nullptr || impl->file == nullptr) return 0;
-  return impl->file->IsOpen();
+template <class File, class Char>
+int DbgOut<File, Char>::IsOpen() {
+  return file != nullptr ? file->IsOpen() : 0;
 }
 
-void CKvDbgOutA::TraceV(int level, const char *format, va_list args) {
-  if (format == nullptr || impl == nullptr || impl->file == nullptr) return;
-  impl->file->TraceV(level, format, args);
+template <class File, class Char>
+void DbgOut<File, Char>::TraceV(int level, const Char *format, va_list args) {
+  if (format != nullptr && file != nullptr) file->TraceV(level, format, args);
 }
+
+template <class File, class Char>
+void DbgOut<File, Char>::DumpV(int level, int data, const Char *format, va_list args) {
+  if (level != 0 && data != 0 && format != nullptr && file != nullptr) file->DumpV(level, data, format, args);
+}
+
+template class DbgOut<IKvLogFileA, char>;
+template class DbgOut<IKvLogFileW, wchar_t>;
+
+}  // namespace log_detail
 
 void CKvDbgOutA::Trace(int level, const char *format, ...) {
-  if (format == nullptr) return;
   va_list args;
   va_start(args, format);
   TraceV(level, format, args);
   va_end(args);
 }
 
-void CKvDbgOutA::DumpV(int level, int data, const char *format, va_list args) {
-  if (level == 0 || data == 0 || format == nullptr || impl == nullptr || impl->file == nullptr) return;
-  impl->file->DumpV(level, data, format, args);
-}
-
 void CKvDbgOutA::Dump(int level, int data, const char *format, ...) {
-  if (level == 0 || data == 0 || format == nullptr) return;
   va_list args;
   va_start(args, format);
   DumpV(level, data, format, args);
   va_end(args);
 }
 
-CKvDbgOutW::Impl::Impl() noexcept : file(nullptr) {
-  try {
-    IKvLogFileW *current = new KVDBGOUT_NEW_WRAP::CKvLogFileW();
-    if (current->IsLoaded() != 0) {
-      file = current;
-    } else {
-      delete current;
-      file = new KVDBGOUT_OLD_WRAP::CKvLogFileW();
-    }
-  } catch (const std::bad_alloc &) {
-    // Without memory for a log file the object does nothing.
-  }
-}
-
-CKvDbgOutW::Impl::~Impl() { delete file; }
-
-CKvDbgOutW::CKvDbgOutW() noexcept : impl(new (std::nothrow) Impl()) {}
-
-CKvDbgOutW::~CKvDbgOutW() {
-  Close();
-  delete impl;
-}
-
-int CKvDbgOutW::Open(const wchar_t *name) {
-  if (name == nullptr || impl == nullptr || impl->file == nullptr) return 0;
-  return impl->file->Open(name);
-}
-
-void CKvDbgOutW::Close() {
-  if (impl == nullptr || impl->file == nullptr) return;
-  impl->file->Close();
-}
-
-int CKvDbgOutW::IsOpen() {
-  if (impl == nullptr || impl->file == nullptr) return 0;
-  return impl->file->IsOpen();
-}
-
-void CKvDbgOutW::TraceV(int level, const wchar_t *format, va_list args) {
-  if (format == nullptr || impl == nullptr || impl->file == nullptr) return;
-  impl->file->TraceV(level, format, args);
-}
-
 void CKvDbgOutW::Trace(int level, const wchar_t *format, ...) {
-  if (format == nullptr) return;
   va_list args;
   va_start(args, format);
   TraceV(level, format, args);
   va_end(args);
 }
 
-void CKvDbgOutW::DumpV(int level, int data, const wchar_t *format, va_list args) {
-  if (level == 0 || data == 0 || format == nullptr || impl == nullptr || impl->file == nullptr) return;
-  impl->file->DumpV(level, data, format, args);
-}
-
 void CKvDbgOutW::Dump(int level, int data, const wchar_t *format, ...) {
-  if (level == 0 || data == 0 || format == nullptr) return;
   va_list args;
   va_start(args, format);
   DumpV(level, data, format, args);

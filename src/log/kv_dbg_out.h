@@ -16,33 +16,27 @@
 #include "log/ikv_log.h"
 
 namespace tarnwick {
+namespace log_detail {
 
-class CKvDbgOutA {
+// What the narrow and the wide object share; File is IKvLogFileA or
+// IKvLogFileW, Char its text unit.
+template <class File, class Char>
+class DbgOut {
  public:
+  // Reads the registry and loads the log library; lets no exception out.
   // Owns the log file: the current interface's when its library could be
   // bound, else the older interface's.
-  class Impl {
-   public:
-    Impl() noexcept;
-    virtual ~Impl();
-    Impl(const Impl &) = delete;
-    Impl &operator=(const Impl &) = delete;
-
-    IKvLogFileA *file;
-  };
-
-  // Reads the registry and loads the log library; lets no exception out.
-  CKvDbgOutA() noexcept;
+  DbgOut() noexcept;
   // Closes once (so a source opened more than once stays open in the
   // library) and frees the library.
-  virtual ~CKvDbgOutA();
-  CKvDbgOutA(const CKvDbgOutA &) = delete;
-  CKvDbgOutA &operator=(const CKvDbgOutA &) = delete;
+  virtual ~DbgOut();
+  DbgOut(const DbgOut &) = delete;
+  DbgOut &operator=(const DbgOut &) = delete;
 
   // Non-zero only when this call opened the source in the library; 0 for a
   // null name, a refused source, without a library, or when the object is
   // already open (then the open is only counted).
-  int Open(const char *name);
+  int Open(const Char *name);
   // Counted: only the close that balances the first open reaches the
   // library.
   void Close();
@@ -51,44 +45,27 @@ class CKvDbgOutA {
   // Lines reach the library whenever it is bound, open or not (under an
   // empty source name before the first Open). A line is at most 1023
   // characters; a longer one is cut. Nothing for a null format.
-  void TraceV(int level, const char *format, va_list args);
-  void Trace(int level, const char *format, ...) __attribute__((format(printf, 3, 4)));
+  void TraceV(int level, const Char *format, va_list args);
   // Nothing unless level, data and format are all non-zero.
-  void DumpV(int level, int data, const char *format, va_list args);
-  void Dump(int level, int data, const char *format, ...) __attribute__((format(printf, 4, 5)));
+  void DumpV(int level, int data, const Char *format, va_list args);
 
  private:
-  Impl *impl;
+  File *file;  // null only when there was no memory for one
+};
+
+}  // namespace log_detail
+
+class CKvDbgOutA : public log_detail::DbgOut<IKvLogFileA, char> {
+ public:
+  void Trace(int level, const char *format, ...) __attribute__((format(printf, 3, 4)));
+  void Dump(int level, int data, const char *format, ...) __attribute__((format(printf, 4, 5)));
 };
 
 // The same over wide text.
-class CKvDbgOutW {
+class CKvDbgOutW : public log_detail::DbgOut<IKvLogFileW, wchar_t> {
  public:
-  class Impl {
-   public:
-    Impl() noexcept;
-    virtual ~Impl();
-    Impl(const Impl &) = delete;
-    Impl &operator=(const Impl &) = delete;
-
-    IKvLogFileW *file;
-  };
-
-  CKvDbgOutW() noexcept;
-  virtual ~CKvDbgOutW();
-  CKvDbgOutW(const CKvDbgOutW &) = delete;
-  CKvDbgOutW &operator=(const CKvDbgOutW &) = delete;
-
-  int Open(const wchar_t *name);
-  void Close();
-  int IsOpen();
-  void TraceV(int level, const wchar_t *format, va_list args);
   void Trace(int level, const wchar_t *format, ...);
-  void DumpV(int level, int data, const wchar_t *format, va_list args);
   void Dump(int level, int data, const wchar_t *format, ...);
-
- private:
-  Impl *impl;
 };
 
 }  // namespace tarnwick

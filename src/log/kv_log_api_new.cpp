@@ -14,11 +14,6 @@ constexpr DWORD kPathBytes = 260;
 // A line handed to the library: at most 1023 characters and its terminator.
 constexpr size_t kLineChars = 1024;
 
-template <class Proc>
-Proc Lookup(HMODULE module, const char *name) {
-  return reinterpret_cast<Proc>(GetProcAddress(module, name));
-}
-
 // The line buffers are zeroed, so a formatter that stops short still leaves
 // terminated text; the last element is set again because a cut line must
 // end exactly at 1023 characters.
@@ -34,23 +29,8 @@ void FormatLine(wchar_t (&line)[kLineChars], const wchar_t *format, va_list args
 
 }  // namespace
 
-CKvLogAPI::Impl::Impl() { Reset(); }
-
 CKvLogAPI::Impl::~Impl() {
   if (module != nullptr) FreeLibrary(module);
-  Reset();
-}
-
-void CKvLogAPI::Impl::Reset() {
-  module = nullptr;
-  openA = nullptr;
-  closeA = nullptr;
-  traceWriteA = nullptr;
-  dumpWriteA = nullptr;
-  openW = nullptr;
-  closeW = nullptr;
-  traceWriteW = nullptr;
-  dumpWriteW = nullptr;
 }
 
 int CKvLogAPI::Impl::AllBound() const {
@@ -61,14 +41,14 @@ int CKvLogAPI::Impl::BindLibrary(const char *path) {
   if (module != nullptr) return AllBound();
   module = LoadLibraryA(path);
   if (module == nullptr) return 0;
-  openA = Lookup<OpenAProc>(module, "OpenA");
-  closeA = Lookup<CloseAProc>(module, "CloseA");
-  traceWriteA = Lookup<TraceWriteAProc>(module, "TraceWriteA");
-  dumpWriteA = Lookup<DumpWriteAProc>(module, "DumpWriteA");
-  openW = Lookup<OpenWProc>(module, "OpenW");
-  closeW = Lookup<CloseWProc>(module, "CloseW");
-  traceWriteW = Lookup<TraceWriteWProc>(module, "TraceWriteW");
-  dumpWriteW = Lookup<DumpWriteWProc>(module, "DumpWriteW");
+  openA = GetProcAddressAs<OpenAProc>(module, "OpenA");
+  closeA = GetProcAddressAs<CloseAProc>(module, "CloseA");
+  traceWriteA = GetProcAddressAs<TraceWriteAProc>(module, "TraceWriteA");
+  dumpWriteA = GetProcAddressAs<DumpWriteAProc>(module, "DumpWriteA");
+  openW = GetProcAddressAs<OpenWProc>(module, "OpenW");
+  closeW = GetProcAddressAs<CloseWProc>(module, "CloseW");
+  traceWriteW = GetProcAddressAs<TraceWriteWProc>(module, "TraceWriteW");
+  dumpWriteW = GetProcAddressAs<DumpWriteWProc>(module, "DumpWriteW");
   return AllBound();
 }
 

@@ -23,14 +23,25 @@ using DumpWriteWProc = int (*)(const wchar_t *name, int level, int data, const w
 class CKvLogAPI : public IKvLogAPI {
  public:
   // The loaded module and its entry points; all null until bound.
-  class Impl {
+  struct Bound {
+    HMODULE module = nullptr;
+    OpenAProc openA = nullptr;
+    CloseAProc closeA = nullptr;
+    TraceWriteAProc traceWriteA = nullptr;
+    DumpWriteAProc dumpWriteA = nullptr;
+    OpenWProc openW = nullptr;
+    CloseWProc closeW = nullptr;
+    TraceWriteWProc traceWriteW = nullptr;
+    DumpWriteWProc dumpWriteW = nullptr;
+  };
+  class Impl : public Bound {
    public:
-    Impl();
+    Impl() = default;
     virtual ~Impl();  // frees the module it holds
     Impl(const Impl &) = delete;
     Impl &operator=(const Impl &) = delete;
 
-    void Reset();
+    void Reset() { static_cast<Bound &>(*this) = Bound{}; }
     int IsLoaded() const { return module != nullptr; }
     // Loads the library at path and looks up the eight entry points: 1 when
     // all eight are there. A library that lacks one stays loaded until the
@@ -38,16 +49,6 @@ class CKvLogAPI : public IKvLogAPI {
     int BindLibrary(const char *path);
     // All eight entry points found.
     int AllBound() const;
-
-    HMODULE module;
-    OpenAProc openA;
-    CloseAProc closeA;
-    TraceWriteAProc traceWriteA;
-    DumpWriteAProc dumpWriteA;
-    OpenWProc openW;
-    CloseWProc closeW;
-    TraceWriteWProc traceWriteW;
-    DumpWriteWProc dumpWriteW;
   };
 
   // Loads nothing.

@@ -5,11 +5,6 @@
 namespace tarnwick::KVDBGOUT_OLD_WRAP {
 namespace {
 
-template <class Proc>
-Proc Lookup(HMODULE module, const char *name) {
-  return reinterpret_cast<Proc>(GetProcAddress(module, name));
-}
-
 // The older interface takes source names of at most 5 characters.
 template <class Char>
 struct ShortName {
@@ -23,50 +18,28 @@ struct ShortName {
 
 }  // namespace
 
-CKvLogAPI::Impl::Impl() { Reset(); }
-
-CKvLogAPI::Impl::~Impl() {
-  if (narrowModule != nullptr) FreeLibrary(narrowModule);
-  if (wideModule != nullptr) FreeLibrary(wideModule);
-  Reset();
+template <class Char>
+void OldLibrary<Char>::Bind(const char *path) {
+  module = LoadLibraryA(path);
+  if (module == nullptr) return;
+  debugOpen = GetProcAddressAs<DebugOpenProc>(module, "DebugOpen");
+  debugClose = GetProcAddressAs<DebugCloseProc>(module, "DebugClose");
+  traceWrite = GetProcAddressAs<TraceWriteProc>(module, "TraceWrite");
+  dumpWrite = GetProcAddressAs<DumpWriteProc>(module, "DumpWrite");
 }
 
-void CKvLogAPI::Impl::Reset() {
-  narrowModule = nullptr;
-  wideModule = nullptr;
-  debugOpenA = nullptr;
-  debugCloseA = nullptr;
-  traceWriteA = nullptr;
-  dumpWriteA = nullptr;
-  debugOpenW = nullptr;
-  debugCloseW = nullptr;
-  traceWriteW = nullptr;
-  dumpWriteW = nullptr;
+CKvLogAPI::Impl::~Impl() {
+  if (narrow.module != nullptr) FreeLibrary(narrow.module);
+  if (wide.module != nullptr) FreeLibrary(wide.module);
 }
 
 int CKvLogAPI::Impl::BindLibraries(const char *narrowPath, const char *widePath) {
-  const bool narrowHeld = narrowModule != nullptr;
-  const bool wideHeld = wideModule != nullptr;
-  if (!narrowHeld) {
-    narrowModule = LoadLibraryA(narrowPath);
-    if (narrowModule != nullptr) {
-      debugOpenA = Lookup<DebugOpenAProc>(narrowModule, "DebugOpen");
-      debugCloseA = Lookup<DebugCloseAProc>(narrowModule, "DebugClose");
-      traceWriteA = Lookup<TraceWriteAProc>(narrowModule, "TraceWrite");
-      dumpWriteA = Lookup<DumpWriteAProc>(narrowModule, "DumpWrite");
-    }
-  }
-  if (!wideHeld) {
-    wideModule = LoadLibraryA(widePath);
-    if (wideModule != nullptr) {
-      debugOpenW = Lookup<DebugOpenWProc>(wideModule, "DebugOpen");
-      debugCloseW = Lookup<DebugCloseWProc>(wideModule, "DebugClose");
-      traceWriteW = Lookup<TraceWriteWProc>(wideModule, "TraceWrite");
-      dumpWriteW = Lookup<DumpWriteWProc>(wideModule, "DumpWrite");
-    }
-  }
-  if (wideHeld || (debugOpenW && debugCloseW && traceWriteW && dumpWriteW)) return 1;
-  return narrowHeld || (debugOpenA && debugCloseA && traceWriteA && dumpWriteA) ? 1 : 0;
+  const bool narrowHeld = narrow.module != nullptr;
+  const bool wideHeld = wide.module != nullptr;
+  if (!narrowHeld) narrow.Bind(narrowPath);
+  if (!wideHeld) wide.Bind(widePath);
+  if (wideHeld || wide.Complete()) return 1;
+  return narrowHeld || narrow.Complete() ? 1 : 0;
 }
 
 CKvLogAPI::CKvLogAPI() : impl(new Impl()) {}
@@ -84,55 +57,55 @@ int CKvLogAPI::LoadLogLibrary() { return IsLoaded(); }
 int CKvLogAPI::UnloadLogLibrary() {
   if (impl == nullptr) return 1;
   int result = 1;
-  if (impl->narrowModule != nullptr) FreeLibrary(impl->narrowModule);
-  if (impl->wideModule != nullptr) result = FreeLibrary(impl->wideModule);
+  if (impl->narrow.module != nullptr) FreeLibrary(impl->narrow.module);
+  if (impl->wide.module != nullptr) result = FreeLibrary(impl->wide.module);
   impl->Reset();
   return result;
 }
 
 int CKvLogAPI::OpenW(const wchar_t *name) {
-  if (impl == nullptr || impl->debugOpenW == nullptr) return 0;
-  return impl->debugOpenW(ShortName<wchar_t>(name).text);
+  if (impl == nullptr || impl->wide.debugOpen == nullptr) return 0;
+  return impl->wide.debugOpen(ShortName<wchar_t>(name).text);
 }
 
 int CKvLogAPI::OpenA(const char *name) {
-  if (impl == nullptr || impl->debugOpenA == nullptr) return 0;
-  return impl->debugOpenA(ShortName<char>(name).text);
+  if (impl == nullptr || impl->narrow.debugOpen == nullptr) return 0;
+  return impl->narrow.debugOpen(ShortName<char>(name).text);
 }
 
 int CKvLogAPI::CloseW(const wchar_t *name) {
-  if (impl == nullptr || impl->debugCloseW == nullptr) return 0;
-  impl->debugCloseW(ShortName<wchar_t>(name).text);
+  if (impl == nullptr || impl->wide.debugClose == nullptr) return 0;
+  impl->wide.debugClose(ShortName<wchar_t>(name).text);
   return 1;
 }
 
 int CKvLogAPI::CloseA(const char *name) {
-  if (impl == nullptr || impl->debugCloseA == nullptr) return 0;
-  impl->debugCloseA(ShortName<char>(name).text);
+  if (impl == nullptr || impl->narrow.debugClose == nullptr) return 0;
+  impl->narrow.debugClose(ShortName<char>(name).text);
   return 1;
 }
 
 int CKvLogAPI::TraceW(const wchar_t *name, int level, const wchar_t *format, va_list args) {
-  if (impl == nullptr || impl->traceWriteW == nullptr) return 0;
-  impl->traceWriteW(ShortName<wchar_t>(name).text, level, format, args);
+  if (impl == nullptr || impl->wide.traceWrite == nullptr) return 0;
+  impl->wide.traceWrite(ShortName<wchar_t>(name).text, level, format, args);
   return 1;
 }
 
 int CKvLogAPI::TraceA(const char *name, int level, const char *format, va_list args) {
-  if (impl == nullptr || impl->traceWriteA == nullptr) return 0;
-  impl->traceWriteA(ShortName<char>(name).text, level, format, args);
+  if (impl == nullptr || impl->narrow.traceWrite == nullptr) return 0;
+  impl->narrow.traceWrite(ShortName<char>(name).text, level, format, args);
   return 1;
 }
 
 int CKvLogAPI::DumpW(const wchar_t *name, int level, int data, const wchar_t *format, va_list args) {
-  if (impl == nullptr || impl->dumpWriteW == nullptr) return 0;
-  impl->dumpWriteW(ShortName<wchar_t>(name).text, level, data, format, args);
+  if (impl == nullptr || impl->wide.dumpWrite == nullptr) return 0;
+  impl->wide.dumpWrite(ShortName<wchar_t>(name).text, level, data, format, args);
   return 1;
 }
 
 int CKvLogAPI::DumpA(const char *name, int level, int data, const char *format, va_list args) {
-  if (impl == nullptr || impl->dumpWriteA == nullptr) return 0;
-  impl->dumpWriteA(ShortName<char>(name).text, level, data, format, args);
+  if (impl == nullptr || impl->narrow.dumpWrite == nullptr) return 0;
+  impl->narrow.dumpWrite(ShortName<char>(name).text, level, data, format, args);
   return 1;
 }
 

@@ -12,41 +12,48 @@
 
 namespace tarnwick::KVDBGOUT_OLD_WRAP {
 
-using DebugOpenAProc = int (*)(const char *name);
-using DebugCloseAProc = int (*)(const char *name);
-using TraceWriteAProc = int (*)(const char *name, int level, const char *format, va_list args);
-using DumpWriteAProc = int (*)(const char *name, int level, int data, const char *format, va_list args);
-using DebugOpenWProc = int (*)(const wchar_t *name);
-using DebugCloseWProc = int (*)(const wchar_t *name);
-using TraceWriteWProc = int (*)(const wchar_t *name, int level, const wchar_t *format, va_list args);
-using DumpWriteWProc = int (*)(const wchar_t *name, int level, int data, const wchar_t *format, va_list args);
+// One library of the older interface: the narrow one or the wide one, Char
+// its text unit. All null until bound.
+template <class Char>
+struct OldLibrary {
+  using DebugOpenProc = int (*)(const Char *name);
+  using DebugCloseProc = int (*)(const Char *name);
+  using TraceWriteProc = int (*)(const Char *name, int level, const Char *format, va_list args);
+  using DumpWriteProc = int (*)(const Char *name, int level, int data, const Char *format, va_list args);
+
+  // Loads the library at path and looks up its four entry points.
+  void Bind(const char *path);
+  // All four entry points found.
+  bool Complete() const { return debugOpen && debugClose && traceWrite && dumpWrite; }
+
+  HMODULE module = nullptr;
+  DebugOpenProc debugOpen = nullptr;
+  DebugCloseProc debugClose = nullptr;
+  TraceWriteProc traceWrite = nullptr;
+  DumpWriteProc dumpWrite = nullptr;
+};
 
 class CKvLogAPI : public IKvLogAPI {
  public:
   class Impl {
    public:
-    Impl();
+    Impl() = default;
     virtual ~Impl();  // frees each module it holds
     Impl(const Impl &) = delete;
     Impl &operator=(const Impl &) = delete;
 
-    void Reset();
-    int IsLoaded() const { return narrowModule != nullptr || wideModule != nullptr; }
+    void Reset() {
+      narrow = {};
+      wide = {};
+    }
+    int IsLoaded() const { return narrow.module != nullptr || wide.module != nullptr; }
     // Loads each library not yet held and looks up its four entry points.
     // 1 when the wide set is complete or a wide module was already held;
     // else 1 only when the same holds for the narrow set.
     int BindLibraries(const char *narrowPath, const char *widePath);
 
-    HMODULE narrowModule;
-    HMODULE wideModule;
-    DebugOpenAProc debugOpenA;
-    DebugCloseAProc debugCloseA;
-    TraceWriteAProc traceWriteA;
-    DumpWriteAProc dumpWriteA;
-    DebugOpenWProc debugOpenW;
-    DebugCloseWProc debugCloseW;
-    TraceWriteWProc traceWriteW;
-    DumpWriteWProc dumpWriteW;
+    OldLibrary<char> narrow;
+    OldLibrary<wchar_t> wide;
   };
 
   CKvLogAPI();

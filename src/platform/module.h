@@ -20,6 +20,11 @@ using FARPROC = void (*)();
 HMODULE LoadLibraryA(const char *path);
 // The entry point called name, or null when the library lacks it.
 FARPROC GetProcAddress(HMODULE module, const char *name);
+// GetProcAddress converted to the entry point's own function type.
+template <class Proc>
+Proc GetProcAddressAs(HMODULE module, const char *name) {
+  return reinterpret_cast<Proc>(GetProcAddress(module, name));
+}
 // Gives back one load: non-zero on success, 0 for a null or unknown module.
 int FreeLibrary(HMODULE module);
 
