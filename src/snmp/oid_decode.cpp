@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "snmp/codec_result.h"
 #include "snmp/snmp.h"
 
 namespace tarnwick {
@@ -23,14 +24,14 @@ inline size_t Remaining(const unsigned char *cursor, const unsigned char *end) {
 // their cursor in a register.
 
 inline int TakeTag(const unsigned char *&cursor, const unsigned char *end, unsigned char *tag) {
-  if (Remaining(cursor, end) < 1 || (*cursor & 0x1F) == 0x1F) return 5;
+  if (Remaining(cursor, end) < 1 || (*cursor & 0x1F) == 0x1F) return kCodecFailed;
   *tag = *cursor++;
-  return 0;
+  return kCodecOk;
 }
 
 inline int TakeLength(const unsigned char *&cursor, const unsigned char *end, uint16_t *length) {
   const size_t left = Remaining(cursor, end);
-  if (left < 1) return 5;
+  if (left < 1) return kCodecFailed;
   const unsigned char first = cursor[0];
   if (first < 0x80) {
     *length = first;
@@ -42,9 +43,9 @@ inline int TakeLength(const unsigned char *&cursor, const unsigned char *end, ui
     *length = static_cast<uint16_t>((cursor[1] << 8) | cursor[2]);
     cursor += 3;
   } else {
-    return 5;  // indefinite, four-byte and longer forms, or cut short
+    return kCodecFailed;  // indefinite, four-byte and longer forms, or cut short
   }
-  return 0;
+  return kCodecOk;
 }
 
 // Big-endian contents of 1 to 5 bytes; of five the first falls out of the
@@ -59,22 +60,22 @@ inline bool TakeContents(const unsigned char *cursor, const unsigned char *end, 
 
 inline int TakeSigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value, uint16_t length) {
   uint32_t bits = 0;
-  if (!TakeContents(cursor, end, length, &bits)) return 5;
+  if (!TakeContents(cursor, end, length, &bits)) return kCodecFailed;
   if (length < 4) {
     const uint32_t sign = 1u << (8 * length - 1);
     if (bits & sign) bits |= ~((sign << 1) - 1);
   }
   *value = static_cast<int32_t>(bits);
   cursor += length;
-  return 0;
+  return kCodecOk;
 }
 
 inline int TakeUnsigned(const unsigned char *&cursor, const unsigned char *end, uint32_t *value, uint16_t length) {
   uint32_t bits = 0;
-  if (!TakeContents(cursor, end, length, &bits)) return 5;
+  if (!TakeContents(cursor, end, length, &bits)) return kCodecFailed;
   *value = bits;
   cursor += length;
-  return 0;
+  return kCodecOk;
 }
 
 // Arcs are stored as they are read; a refused OID may have overwritten arcs
@@ -82,15 +83,15 @@ inline int TakeUnsigned(const unsigned char *&cursor, const unsigned char *end, 
 // holds (an arc beyond 32 bits lies outside SNMP's range and keeps its low
 // 32 bits). A continuation byte at the very end closes no arc and is dropped.
 inline int TakeOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length) {
-  if (!oid || length > Remaining(cursor, end)) return 5;
+  if (!oid || length > Remaining(cursor, end)) return kCodecFailed;
   if (length == 0) {
     oid->count = 0;
-    return 0;
+    return kCodecOk;
   }
   const unsigned char *p = cursor;
   const uint16_t capacity = oid->capacity;
   uint32_t *arcs = oid->arcs;
-  if (p[0] != 0x2B || capacity < 2 || !arcs) return 5;  // the answer must lie under 1.3
+  if (p[0] != 0x2B || capacity < 2 || !arcs) return kCodecFailed;  // the answer must lie under 1.3
   arcs[0] = 1;
   arcs[1] = 3;
   uint16_t stored = 2;
@@ -101,54 +102,54 @@ inline int TakeOid(const unsigned char *&cursor, const unsigned char *end, OID_A
       running = (running + (b & 0x7Fu)) << 7;
       continue;
     }
-    if (stored >= capacity) return 5;
+    if (stored >= capacity) return kCodecFailed;
     arcs[stored++] = running + b;
     running = 0;
   }
   oid->count = stored;
   cursor += length;
-  return 0;
+  return kCodecOk;
 }
 
 inline int TakeOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length) {
-  if (!octets || length > Remaining(cursor, end)) return 5;
+  if (!octets || length > Remaining(cursor, end)) return kCodecFailed;
   uint16_t n = length;
   if (n > kMaxOctetsKept) n = kMaxOctetsKept;
   if (n > octets->capacity) n = octets->capacity;
   if (n > 0) {
-    if (!octets->data) return 5;
+    if (!octets->data) return kCodecFailed;
     std::memcpy(octets->data, cursor, n);
   }
   octets->length = n;
   cursor += length;
-  return 0;
+  return kCodecOk;
 }
 
 inline int Skip(const unsigned char *&cursor, const unsigned char *end, uint16_t length) {
-  if (length > Remaining(cursor, end)) return 5;
+  if (length > Remaining(cursor, end)) return kCodecFailed;
   cursor += length;
-  return 0;
+  return kCodecOk;
 }
 
 // A required tag and the length after it.
 inline int Expect(const unsigned char *&cursor, const unsigned char *end, unsigned char wanted, uint16_t *length) {
   unsigned char tag = 0;
-  if (TakeTag(cursor, end, &tag) != 0 || tag != wanted) return 5;
+  if (TakeTag(cursor, end, &tag) != kCodecOk || tag != wanted) return kCodecFailed;
   return TakeLength(cursor, end, length);
 }
 
 inline int ExpectSigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
   uint16_t length = 0;
-  if (Expect(cursor, end, kTagInteger, &length) != 0) return 5;
+  if (Expect(cursor, end, kTagInteger, &length) != kCodecOk) return kCodecFailed;
   return TakeSigned(cursor, end, value, length);
 }
 
 inline int ExpectUnsigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
   uint16_t length = 0;
   uint32_t bits = 0;
-  if (Expect(cursor, end, kTagInteger, &length) != 0 || TakeUnsigned(cursor, end, &bits, length) != 0) return 5;
+  if (Expect(cursor, end, kTagInteger, &length) != kCodecOk || TakeUnsigned(cursor, end, &bits, length) != kCodecOk) return kCodecFailed;
   *value = static_cast<int32_t>(bits);
-  return 0;
+  return kCodecOk;
 }
 
 // Where the header fields of an answer go, in either form.
@@ -166,14 +167,14 @@ struct HeaderFields {
 inline int ReadHeader(const unsigned char *&c, const unsigned char *end, const HeaderFields &f, uint16_t *listLength) {
   uint16_t length = 0;
   unsigned char pduTag = 0;
-  if (Expect(c, end, kTagSequence, &length) != 0 || ExpectUnsigned(c, end, f.version) != 0 ||
-      Expect(c, end, kTagOctets, &length) != 0 || TakeOctets(c, end, f.community, length) != 0 ||
-      TakeTag(c, end, &pduTag) != 0)
-    return 5;
+  if (Expect(c, end, kTagSequence, &length) != kCodecOk || ExpectUnsigned(c, end, f.version) != kCodecOk ||
+      Expect(c, end, kTagOctets, &length) != kCodecOk || TakeOctets(c, end, f.community, length) != kCodecOk ||
+      TakeTag(c, end, &pduTag) != kCodecOk)
+    return kCodecFailed;
   *f.pduType = pduTag & 0x1F;
-  if (TakeLength(c, end, &length) != 0 || ExpectSigned(c, end, f.requestId) != 0 ||
-      ExpectUnsigned(c, end, f.errorStatus) != 0 || ExpectUnsigned(c, end, f.errorIndex) != 0)
-    return 5;
+  if (TakeLength(c, end, &length) != kCodecOk || ExpectSigned(c, end, f.requestId) != kCodecOk ||
+      ExpectUnsigned(c, end, f.errorStatus) != kCodecOk || ExpectUnsigned(c, end, f.errorIndex) != kCodecOk)
+    return kCodecFailed;
   return Expect(c, end, kTagSequence, listLength);
 }
 
@@ -191,9 +192,9 @@ inline int ReadValue(const unsigned char *&c, const unsigned char *end, unsigned
     case 0x01: case 0x02: case 0x41: case 0x42: case 0x43: {
       if (f.signedInteger) return TakeSigned(c, end, f.integer, length);
       uint32_t bits = 0;
-      if (TakeUnsigned(c, end, &bits, length) != 0) return 5;
+      if (TakeUnsigned(c, end, &bits, length) != kCodecOk) return kCodecFailed;
       *f.integer = static_cast<int32_t>(bits);
-      return 0;
+      return kCodecOk;
     }
     case 0x04: case 0x40: case 0x44:
       return TakeOctets(c, end, f.octets, length);
@@ -241,7 +242,7 @@ int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t 
   const HeaderFields header{&handle->version,         community,          &handle->answerPduType,
                             &handle->answerRequestId, &handle->errorStatus, &handle->errorIndex};
   uint16_t listLength = 0;
-  if (ReadHeader(c, end, header, &listLength) != 0) return 5;
+  if (ReadHeader(c, end, header, &listLength) != kCodecOk) return kCodecFailed;
 
   // The list's end is kept as an offset: the declared length may point past
   // the received bytes, and the readers then refuse the element that would.
@@ -250,23 +251,23 @@ int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t 
   const size_t itemCount = handle->items.size();
   size_t decoded = 0;
   while (static_cast<size_t>(c - listStart) < listLength) {
-    if (decoded >= itemCount) return 5;
+    if (decoded >= itemCount) return kCodecFailed;
     OID_MESS *item = items[decoded];
     uint16_t varbindLength = 0, nameLength = 0, valueLength = 0;
     unsigned char tag = 0;
-    if (Expect(c, end, kTagSequence, &varbindLength) != 0 || Expect(c, end, kTagOid, &nameLength) != 0 ||
-        nameLength >= varbindLength || TakeOid(c, end, item->answerOid, nameLength) != 0 ||
-        TakeTag(c, end, &tag) != 0)
-      return 5;
+    if (Expect(c, end, kTagSequence, &varbindLength) != kCodecOk || Expect(c, end, kTagOid, &nameLength) != kCodecOk ||
+        nameLength >= varbindLength || TakeOid(c, end, item->answerOid, nameLength) != kCodecOk ||
+        TakeTag(c, end, &tag) != kCodecOk)
+      return kCodecFailed;
     item->answerType = tag;
-    if (TakeLength(c, end, &valueLength) != 0 ||
+    if (TakeLength(c, end, &valueLength) != kCodecOk ||
         ReadValue(c, end, tag, valueLength,
-                  ValueFields{&item->answerInteger, true, item->answerOctets, item->answerOidValue}) != 0)
-      return 5;
+                  ValueFields{&item->answerInteger, true, item->answerOctets, item->answerOidValue}) != kCodecOk)
+      return kCodecFailed;
     ++decoded;
   }
   handle->answerVarbindCount = static_cast<int32_t>(decoded);
-  return 0;
+  return kCodecOk;
 }
 
 int OIDDecode::DecodeMessage(SNMP_MSG *msg, const unsigned char *data, uint16_t length) {
@@ -277,25 +278,25 @@ int OIDDecode::DecodeMessage(SNMP_MSG *msg, const unsigned char *data, uint16_t 
   const HeaderFields header{&msg->version,   &msg->community,   &msg->pduType,
                             &msg->requestId, &msg->errorStatus, &msg->errorIndex};
   uint16_t listLength = 0;
-  if (ReadHeader(c, end, header, &listLength) != 0) return 5;
+  if (ReadHeader(c, end, header, &listLength) != kCodecOk) return kCodecFailed;
 
   SNMP_VARBIND *vars = msg->vars;  // as many entries as the caller allocated
   const unsigned char *listStart = c;
   while (static_cast<size_t>(c - listStart) < listLength) {
-    if (msg->count >= bound) return 5;
+    if (msg->count >= bound) return kCodecFailed;
     SNMP_VARBIND &var = vars[msg->count];
     uint16_t varbindLength = 0, nameLength = 0, valueLength = 0;
     unsigned char tag = 0;
-    if (Expect(c, end, kTagSequence, &varbindLength) != 0 || Expect(c, end, kTagOid, &nameLength) != 0 ||
-        TakeOid(c, end, var.oid, nameLength) != 0 || TakeTag(c, end, &tag) != 0)
-      return 5;
+    if (Expect(c, end, kTagSequence, &varbindLength) != kCodecOk || Expect(c, end, kTagOid, &nameLength) != kCodecOk ||
+        TakeOid(c, end, var.oid, nameLength) != kCodecOk || TakeTag(c, end, &tag) != kCodecOk)
+      return kCodecFailed;
     var.type = tag;
-    if (TakeLength(c, end, &valueLength) != 0 ||
-        ReadValue(c, end, tag, valueLength, ValueFields{&var.intValue, false, var.octets, var.oidValue}) != 0)
-      return 5;
+    if (TakeLength(c, end, &valueLength) != kCodecOk ||
+        ReadValue(c, end, tag, valueLength, ValueFields{&var.intValue, false, var.octets, var.oidValue}) != kCodecOk)
+      return kCodecFailed;
     ++msg->count;
   }
-  return 0;
+  return kCodecOk;
 }
 
 int OIDDecode::ReadRequestId(const unsigned char *data, uint16_t length, int32_t *requestId) {
@@ -303,10 +304,10 @@ int OIDDecode::ReadRequestId(const unsigned char *data, uint16_t length, int32_t
   const unsigned char *end = data + length;
   uint16_t n = 0;
   unsigned char pduTag = 0;
-  if (Expect(c, end, kTagSequence, &n) != 0 || Expect(c, end, kTagInteger, &n) != 0 ||
-      Skip(c, end, n) != 0 || Expect(c, end, kTagOctets, &n) != 0 || Skip(c, end, n) != 0 ||
-      TakeTag(c, end, &pduTag) != 0 || TakeLength(c, end, &n) != 0)
-    return 5;
+  if (Expect(c, end, kTagSequence, &n) != kCodecOk || Expect(c, end, kTagInteger, &n) != kCodecOk ||
+      Skip(c, end, n) != kCodecOk || Expect(c, end, kTagOctets, &n) != kCodecOk || Skip(c, end, n) != kCodecOk ||
+      TakeTag(c, end, &pduTag) != kCodecOk || TakeLength(c, end, &n) != kCodecOk)
+    return kCodecFailed;
   return ExpectSigned(c, end, requestId);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "snmp/codec_result.h"
 #include "snmp/snmp.h"
 
 namespace tarnwick {
@@ -168,50 +169,50 @@ TW_INLINE unsigned char *StoreShortOid(unsigned char *p, const OID_ARCS *oid) {
 // cursor when the element would reach past end.
 
 TW_INLINE int PutByte(unsigned char *&cursor, const unsigned char *end, unsigned char byte) {
-  if (!Fits(cursor, end, 1)) return 5;
+  if (!Fits(cursor, end, 1)) return kCodecFailed;
   *cursor++ = byte;
-  return 0;
+  return kCodecOk;
 }
 
 TW_INLINE int PutLength(unsigned char *&cursor, const unsigned char *end, uint16_t length) {
-  if (!Fits(cursor, end, LengthFieldSize(length))) return 5;
+  if (!Fits(cursor, end, LengthFieldSize(length))) return kCodecFailed;
   cursor = StoreLength(cursor, length);
-  return 0;
+  return kCodecOk;
 }
 
 TW_INLINE int PutIntegerElement(unsigned char *&cursor, const unsigned char *end, int32_t value, unsigned char tag) {
-  if (!Fits(cursor, end, 2 + IntegerContentSize(value))) return 5;
+  if (!Fits(cursor, end, 2 + IntegerContentSize(value))) return kCodecFailed;
   cursor = StoreInteger(cursor, value, tag);
-  return 0;
+  return kCodecOk;
 }
 
 TW_INLINE int PutNull(unsigned char *&cursor, const unsigned char *end) {
-  if (!Fits(cursor, end, 2)) return 5;
+  if (!Fits(cursor, end, 2)) return kCodecFailed;
   cursor = StoreNull(cursor);
-  return 0;
+  return kCodecOk;
 }
 
 TW_INLINE int PutOctets(unsigned char *&cursor, const unsigned char *end, const OCTETS *octets, unsigned char tag) {
-  if (!OctetsUsable(octets)) return 5;
+  if (!OctetsUsable(octets)) return kCodecFailed;
   const size_t n = octets->length;
-  if (!Fits(cursor, end, 1 + LengthFieldSize(n) + n)) return 5;
+  if (!Fits(cursor, end, 1 + LengthFieldSize(n) + n)) return kCodecFailed;
   cursor = StoreOctets(cursor, octets, tag);
-  return 0;
+  return kCodecOk;
 }
 
 TW_INLINE int PutOid(unsigned char *&cursor, const unsigned char *end, const OID_ARCS *oid) {
-  if (!OidUsable(oid)) return 5;
+  if (!OidUsable(oid)) return kCodecFailed;
   if (oid->count <= kShortOidArcs && Fits(cursor, end, ShortOidBound(oid))) {
     cursor = StoreShortOid(cursor, oid);
-    return 0;
+    return kCodecOk;
   }
   // Longer OIDs, and short ones near the end of the area, are measured first.
   const size_t content = OidContentSize(oid);
-  if (content > kMaxLength || !Fits(cursor, end, 1 + LengthFieldSize(content) + content)) return 5;
+  if (content > kMaxLength || !Fits(cursor, end, 1 + LengthFieldSize(content) + content)) return kCodecFailed;
   unsigned char *p = cursor;
   *p++ = kTagOid;
   cursor = StoreArcs(StoreLength(p, content), oid);
-  return 0;
+  return kCodecOk;
 }
 
 // One varbind as the shared encoder sees it, whichever record it comes from.
@@ -246,7 +247,7 @@ TW_INLINE int PutValue(unsigned char *&cursor, const unsigned char *end, const V
     case ValueClass::kNone:
       break;
   }
-  return 0;  // a type outside every class sends the name alone
+  return kCodecOk;  // a type outside every class sends the name alone
 }
 
 // The most the name and value of a common varbind (short OIDs, buffers
@@ -298,14 +299,14 @@ TW_INLINE unsigned char *StoreCommonContents(unsigned char *p, const Varbind &v,
 template <typename VarbindAt>
 int Encode(const Header &h, uint32_t count, VarbindAt varbindAt, unsigned char *out, uint16_t *length) {
   const unsigned char *end = out + kMessageBufferSize;
-  if (!OctetsUsable(h.community) || h.community->length > kMessageBufferSize) return 5;
+  if (!OctetsUsable(h.community) || h.community->length > kMessageBufferSize) return kCodecFailed;
   const size_t communitySize = 1 + LengthFieldSize(h.community->length) + h.community->length;
   const size_t integers = 2 + IntegerContentSize(h.requestId) + 2 + IntegerContentSize(h.errorStatus) + 2 +
                           IntegerContentSize(h.errorIndex);
   const size_t versionSize = 2 + IntegerContentSize(h.version);
   // 30 L, version, community, PDU tag and L, the three integers, 30 L.
   const size_t shortestHeader = 2 + versionSize + communitySize + 2 + integers + 2;
-  if (shortestHeader > kMessageBufferSize) return 5;
+  if (shortestHeader > kMessageBufferSize) return kCodecFailed;
 
   unsigned char *const list = out + shortestHeader;
   unsigned char *c = list;
@@ -318,14 +319,14 @@ int Encode(const Header &h, uint32_t count, VarbindAt varbindAt, unsigned char *
     if (bound > 0 && Fits(c, end, 4 + bound)) {
       c = StoreCommonContents(c + 2, v, valueClass);
     } else {
-      if (!Fits(c, end, 2)) return 5;
+      if (!Fits(c, end, 2)) return kCodecFailed;
       c += 2;
-      if (PutOid(c, end, v.name) || PutValue(c, end, v)) return 5;
+      if (PutOid(c, end, v.name) || PutValue(c, end, v)) return kCodecFailed;
     }
     const size_t content = static_cast<size_t>(c - (varbind + 2));
     const size_t wider = LengthFieldSize(content) - 1;
     if (wider > 0) {
-      if (!Fits(c, end, wider)) return 5;
+      if (!Fits(c, end, wider)) return kCodecFailed;
       std::memmove(varbind + 2 + wider, varbind + 2, content);
       c += wider;
     }
@@ -338,7 +339,7 @@ int Encode(const Header &h, uint32_t count, VarbindAt varbindAt, unsigned char *
   const size_t pduLength = integers + 1 + LengthFieldSize(listLength) + listLength;
   const size_t messageLength = versionSize + communitySize + 1 + LengthFieldSize(pduLength) + pduLength;
   const size_t total = 1 + LengthFieldSize(messageLength) + messageLength;
-  if (total > kMessageBufferSize) return 5;
+  if (total > kMessageBufferSize) return kCodecFailed;
   const size_t headerSize = total - listLength;
   if (headerSize != shortestHeader) std::memmove(out + headerSize, list, listLength);
 
@@ -349,9 +350,9 @@ int Encode(const Header &h, uint32_t count, VarbindAt varbindAt, unsigned char *
       PutIntegerElement(c, end, h.requestId, kTagInteger) || PutIntegerElement(c, end, h.errorStatus, kTagInteger) ||
       PutIntegerElement(c, end, h.errorIndex, kTagInteger) || PutByte(c, end, kTagSequence) ||
       PutLength(c, end, static_cast<uint16_t>(listLength)))
-    return 5;
+    return kCodecFailed;
   *length = static_cast<uint16_t>(total);
-  return 0;
+  return kCodecOk;
 }
 
 #undef TW_INLINE
@@ -363,7 +364,7 @@ OIDEncode::~OIDEncode() = default;
 int OIDEncode::EncodeRequest(SNMP *handle, unsigned char *out, uint16_t *length) {
   // A negative count is taken as unsigned, so it too lies beyond the items.
   const uint32_t count = static_cast<uint32_t>(handle->itemCount);
-  if (count > handle->items.size()) return 5;
+  if (count > handle->items.size()) return kCodecFailed;
   const Header h{handle->version,
                  handle->operation == kOperationSet ? &handle->writeCommunity : &handle->readCommunity,
                  static_cast<unsigned char>(kTagPduBase | (handle->operation & 0xFF)),
