@@ -1,6 +1,6 @@
 // Exports of the one-call requests and the utilities.
-#include "api/get_set_mibs.h"
-#include "api/utilities.h"
+#include "onecall/get_set_mibs.h"
+#include "onecall/utilities.h"
 #include "platform/module_state.h"
 #include "tarnwick.h"
 

@@ -1,6 +1,6 @@
 // Exports of the device web interface. None opens the module-state guard
 // itself; the one-call bodies that two of them run open it.
-#include "api/get_set_mibs.h"
+#include "onecall/get_set_mibs.h"
 #include "tarnwick.h"
 #include "webif/confirm_password.h"
 #include "webif/set_mibs.h"

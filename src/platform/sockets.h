@@ -33,6 +33,23 @@ int WSAStartup(uint16_t versionRequested);
 int WSACleanup();
 // True while the start count is above 0.
 bool WinsockStarted();
+
+// One start of Windows Sockets (version 1.1) for the length of a scope, so
+// that every way out of a call, an exception included, ends it. Only a start
+// that happened is ended: ending after a failed one would end a start that
+// belongs to the caller.
+class WinsockScope {
+ public:
+  WinsockScope() : started_(WSAStartup(0x0101) == 0) {}
+  ~WinsockScope() {
+    if (started_) WSACleanup();
+  }
+  WinsockScope(const WinsockScope &) = delete;
+  WinsockScope &operator=(const WinsockScope &) = delete;
+
+ private:
+  bool started_;
+};
 // The calling thread's last Windows Sockets error code.
 int WSAGetLastError();
 void WSASetLastError(int code);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/get_set_mibs.h"
+#include "onecall/get_set_mibs.h"
 #include "api/mib_block.h"
 #include "fixtures/fake_version.h"
 #include "fixtures/hosts_file.h"

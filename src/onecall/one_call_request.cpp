@@ -1,4 +1,4 @@
-#include "api/one_call_request.h"
+#include "onecall/one_call_request.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,14 +35,6 @@ bool BlockFits(const MIB_REQUEST *request) {
     if (!IsNumberType(item.type) && (item.length < 0 || item.length > kValueFieldSize)) return false;
   }
   return true;
-}
-
-OneCallRequest::WinsockSession::WinsockSession() : started_(::WinsockStart() == 1) {}
-
-// Only a start that happened is ended: closing after a failed start would
-// end a start that belongs to the caller.
-OneCallRequest::WinsockSession::~WinsockSession() {
-  if (started_) ::WinsockClose();
 }
 
 void OneCallRequest::QuitHandle::operator()(SNMP *handle) const { ::Quit(handle); }

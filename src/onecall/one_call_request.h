@@ -4,13 +4,14 @@
 // destructor releases all of it, so every way out of a call (a result code
 // or an out-of-memory exception) leaves no handle, no records and no extra
 // Windows Sockets start behind.
-#ifndef TARNWICK_API_ONE_CALL_REQUEST_H
-#define TARNWICK_API_ONE_CALL_REQUEST_H
+#ifndef TARNWICK_ONECALL_ONE_CALL_REQUEST_H
+#define TARNWICK_ONECALL_ONE_CALL_REQUEST_H
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "platform/sockets.h"
 #include "tarnwick.h"
 
 namespace tarnwick {
@@ -64,17 +65,6 @@ class OneCallRequest {
   void FillRecords();
   void CopyBack();
 
-  // One start of Windows Sockets, ended when the call ends.
-  class WinsockSession {
-   public:
-    WinsockSession();
-    ~WinsockSession();
-    WinsockSession(const WinsockSession &) = delete;
-    WinsockSession &operator=(const WinsockSession &) = delete;
-
-   private:
-    bool started_;
-  };
   struct QuitHandle {
     void operator()(SNMP *handle) const;
   };
@@ -82,7 +72,7 @@ class OneCallRequest {
   // Declared in this order so that the handle goes before Windows Sockets
   // stops, also when creating the handle throws.
   MIB_REQUEST *request_;
-  WinsockSession winsock_;
+  WinsockScope winsock_;
   std::unique_ptr<SNMP, QuitHandle> handle_;
   std::vector<OID_VALUE> records_;
 };

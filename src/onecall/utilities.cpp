@@ -1,4 +1,4 @@
-#include "api/utilities.h"
+#include "onecall/utilities.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The two small utilities beside the one-call requests: the local host's
 // IPv4 addresses as dotted texts, and the library's version number.
-#ifndef TARNWICK_API_UTILITIES_H
-#define TARNWICK_API_UTILITIES_H
+#ifndef TARNWICK_ONECALL_UTILITIES_H
+#define TARNWICK_ONECALL_UTILITIES_H
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "api/get_set_mibs.h"
+#include "onecall/get_set_mibs.h"
 
 #include <cstring>
 

@@ -2,12 +2,12 @@
 // caller's MIB_REQUEST block on a handle of the call's own, answers written
 // back into the block for a get. The load is the caller's choice, so that the
 // web-interface entries run the same bodies.
-#ifndef TARNWICK_API_GET_SET_MIBS_H
-#define TARNWICK_API_GET_SET_MIBS_H
+#ifndef TARNWICK_ONECALL_GET_SET_MIBS_H
+#define TARNWICK_ONECALL_GET_SET_MIBS_H
 
 #include <string>
 
-#include "api/one_call_request.h"
+#include "onecall/one_call_request.h"
 #include "tarnwick.h"
 
 namespace tarnwick {
