@@ -21,6 +21,11 @@ using tarnwick::DISCOVERY_RECORD;
 using tarnwick::fixtures::NetBed;
 using tarnwick::fixtures::ScriptedAgent;
 
+// A discovery reads its time-out off the tick counter, which drops the
+// sub-millisecond part of both its readings: on a finer clock the wait may
+// fall up to 1 ms short of the time-out.
+constexpr std::chrono::milliseconds kTickSlack{1};
+
 // Every test runs in private network and mount namespaces of its own, so the
 // bed and the IPX tunnel's port never touch the host.
 class Isolation : public ::testing::Environment {
@@ -252,7 +257,7 @@ TEST_F(BedDiscovery, SubnetBroadcastKeepsEveryGoodAnswerInArrivalOrder) {
   const std::vector<size_t> before = RequestCounts();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(BroadCastLoad(bed->Broadcast().c_str(), 1, handle), 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000) - kTickSlack)
       << "a discovery runs for its whole time-out";
 
   // d2 twice; d3 (error-status 2) and d4's undecodable and oversized
