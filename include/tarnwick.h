@@ -276,8 +276,9 @@ TW_API int Get_VersionInfo(double *version);
  * be read or the request could not be encoded (nothing sent, at once). */
 TW_API int BroadCastLoad(const char *destination, int timeoutSeconds, SNMP *handle);
 /* As BroadCastLoad, with the same cap of 65,536 records, from a socket bound
- * to localAddress (0 also when the bind fails); an IPX handle ignores
- * localAddress. */
+ * to localAddress (0 also, at once, when the bind fails: localAddress must be
+ * an address of this host, so a broadcast or multicast address, or a text
+ * that is no address, gives 0); an IPX handle ignores localAddress. */
 TW_API int BroadCastLoadBind(const char *destination, const char *localAddress, int timeoutSeconds,
                              SNMP *handle);
 /* Number of answers the last discovery recorded, 0 to 65,536. */

@@ -334,6 +334,26 @@ TEST_F(BedDiscovery, EachDiscoveryStartsFromNoRecords) {
   EXPECT_EQ(GetBroadCastSize(handle), 0);
 }
 
+// Windows refuses to bind to an address that the host does not own, and a
+// failed bind ends the discovery at once: a text that is no address (which
+// inet_addr reads as 255.255.255.255) and broadcast or multicast addresses,
+// which Linux would bind to, included.
+TEST_F(BedDiscovery, ALocalAddressThatTheHostDoesNotOwnFailsAtOnce) {
+  const std::vector<size_t> before = RequestCounts();
+  for (const std::string &local : {std::string("not-an-address"), std::string("255.255.255.255"), bed->Broadcast(),
+                                   std::string("224.0.0.1")}) {
+    SCOPED_TRACE(local);
+    constexpr int kSeconds = 3;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BroadCastLoadBind(bed->Broadcast().c_str(), local.c_str(), kSeconds, handle), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kSeconds))
+        << "the time-out is not waited out";
+    EXPECT_EQ(GetBroadCastSize(handle), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the agents log what reached them
+  EXPECT_EQ(RequestCounts(), before) << "nothing was sent";
+}
+
 TEST_F(BedDiscovery, ZeroAndNegativeTimeOutsSendOnceAndReturn) {
   for (int seconds : {0, -1}) {
     SCOPED_TRACE(seconds);
