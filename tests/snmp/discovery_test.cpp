@@ -389,6 +389,17 @@ TEST(DiscoverySetUp, WithoutWinsockStartNoSocketIsMade) {
   Quit(h);
 }
 
+// A handle whose one item asks for sysName.
+SNMP *SysNameHandle(int protocol, int firstRequestId) {
+  SNMP *h = nullptr;
+  Init2("private", "public", SNMP_OP_GET, protocol, firstRequestId, &h);
+  OID_VALUE name{};
+  std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
+  name.type = SNMP_TYPE_NULL;
+  EXPECT_EQ(SetOidMess(&name, 1, h), 1);
+  return h;
+}
+
 // ---- a flood of answers ------------------------------------------------------------
 
 // The request turned into its own answer: the PDU tag after version and
@@ -460,11 +471,7 @@ class DiscoveryFlood : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(WinsockStart(), 1);
     ASSERT_TRUE(flood.Start());
-    Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 700, &handle);
-    OID_VALUE name{};
-    std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
-    name.type = SNMP_TYPE_NULL;
-    ASSERT_EQ(SetOidMess(&name, 1, handle), 1);
+    handle = SysNameHandle(SNMP_PROTOCOL_IP, 700);
   }
   void TearDown() override {
     flood.Stop();
@@ -512,11 +519,7 @@ class IpxDiscovery : public ::testing::Test {
                              IpxAgent("x3", "0000000A", "0000AABBCCDD", 0.2) + "," +
                              IpxAgent("y1", "0000000B", "00001B2C3D01", 0.0) + "]}"));
     ASSERT_EQ(WinsockStart(), 1);
-    Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IPX, 300, &handle);
-    OID_VALUE name{};
-    std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
-    name.type = SNMP_TYPE_NULL;
-    ASSERT_EQ(SetOidMess(&name, 1, handle), 1);
+    handle = SysNameHandle(SNMP_PROTOCOL_IPX, 300);
   }
   void TearDown() override {
     Quit(handle);
