@@ -485,8 +485,9 @@ class DiscoveryFlood : public ::testing::Test {
 TEST_F(DiscoveryFlood, RecordsStopAtTheCapAndTheDiscoveryStillRunsItsTimeOut) {
   constexpr int kCap = 65536;
   // Long enough for well over the cap to arrive from a flood on loopback,
-  // also on a loaded machine under the sanitizers.
-  constexpr int kSeconds = 3;
+  // also on a loaded machine under the sanitizers, where as few as 27,000
+  // answers a second were seen to get through.
+  constexpr int kSeconds = 6;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(BroadCastLoad("127.0.0.1", kSeconds, handle), 1);
   const auto elapsed = std::chrono::steady_clock::now() - start;
