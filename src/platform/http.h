@@ -119,10 +119,13 @@ HINTERNET WinHttpOpen(const wchar_t *agent, DWORD accessType, const wchar_t *pro
                       DWORD flags);
 
 // Time-outs in milliseconds (0 or -1: none) of a session, for the requests
-// opened after it, or of a request. The resolve and connect time-outs
-// bound together the time until the connection stands (TLS included); the
-// larger of send and receive bounds each wait in which no byte moves
-// (rounded up to whole seconds).
+// opened after it, or of a request. The larger of the resolve and connect
+// time-outs bounds the time until the connection stands (name, TCP and TLS
+// handshake together; none when either is none); the larger of send and
+// receive bounds each wait in which no byte moves (rounded up to whole
+// seconds); the four added up bound each answer's body, from the end of its
+// headers on (none when any is none). A body cut at that bound fails the
+// body read with ERROR_WINHTTP_TIMEOUT once the part received has been read.
 BOOL WinHttpSetTimeouts(HINTERNET handle, int resolveTimeout, int connectTimeout, int sendTimeout,
                         int receiveTimeout);
 

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,8 @@ struct Timeouts {
   int send = 30000;
   int receive = 30000;
 };
+
+using Clock = std::chrono::steady_clock;
 
 enum class Kind { kSession, kConnection, kRequest };
 
@@ -124,6 +127,13 @@ struct Request : Handle {
   size_t piece = 0;                      // the current piece
   size_t offset = 0;                     // bytes of it read
   DWORD bodyError = 0;                   // the body stopped short with this code
+
+  // The bound of each answer's body, from the end of its headers on (0:
+  // none), and where the transfer under way stands with it.
+  std::chrono::milliseconds bodyLimit{0};
+  bool bodyComing = false;  // the current answer's headers are complete
+  Clock::time_point bodyStart;
+  bool bodyTimedOut = false;  // the transfer was ended at the bound
 
   void ForgetAnswer() {
     sent = received = requestStarted = headersComplete = false;
@@ -271,8 +281,11 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user) {
       r->headerLines.clear();
       r->pieces.clear();
       r->headersComplete = false;
+      r->bodyComing = false;
     } else if (line == "\r\n" || line == "\n") {
       r->headersComplete = true;
+      r->bodyComing = true;
+      r->bodyStart = Clock::now();
     } else {
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       r->headerLines.push_back(std::move(line));
@@ -292,6 +305,16 @@ size_t OnBody(char *data, size_t size, size_t count, void *user) {
     return 0;
   }
   return n;
+}
+
+// Ends a transfer whose body is still coming when its bound has passed.
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  Request *r = static_cast<Request *>(user);
+  if (r->bodyLimit.count() > 0 && r->bodyComing && Clock::now() - r->bodyStart >= r->bodyLimit) {
+    r->bodyTimedOut = true;
+    return 1;
+  }
+  return 0;
 }
 
 int OnRequestStart(void *user, char *, char *, int, int) {
@@ -388,14 +411,26 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   if (r->hasAgent) curl_easy_setopt(c, CURLOPT_USERAGENT, r->agent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-  int connectMs = 0;
-  if (r->timeouts.resolve > 0 && r->timeouts.connect > 0) connectMs = r->timeouts.resolve + r->timeouts.connect;
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
-  long stall = std::max(Seconds(r->timeouts.send), Seconds(r->timeouts.receive));
+  // libcurl has one bound from the name to the end of the TLS handshake,
+  // where WinHTTP bounds each step by its own time-out: the larger of the
+  // two, not their sum, so that a host that drops every packet holds a send
+  // one time-out, as under WinHTTP.
+  const Timeouts &t = r->timeouts;
+  const bool bounded = t.resolve > 0 && t.connect > 0;
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, bounded ? static_cast<long>(std::max(t.resolve, t.connect)) : 0L);
+  long stall = std::max(Seconds(t.send), Seconds(t.receive));
   if (stall > 0) {
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
   }
+  // Each read of the body waits at most the stall time-out, but a device
+  // that sends a byte now and then would hold the caller without end: the
+  // body as a whole gets the four time-outs together.
+  r->bodyLimit = std::chrono::milliseconds(0);
+  if (bounded && t.send > 0 && t.receive > 0) {
+    r->bodyLimit = std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
+  }
+  r->bodyComing = r->bodyTimedOut = false;
 
   if (r->verb == "HEAD") {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -420,6 +455,9 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   curl_easy_setopt(c, CURLOPT_WRITEDATA, r);
   curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnRequestStart);
   curl_easy_setopt(c, CURLOPT_PREREQDATA, r);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, r);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 }
 
 // The header lines of a send: libcurl's own Accept, Content-Type and Expect
@@ -583,6 +621,7 @@ BOOL WinHttpSendRequest(HINTERNET request, const wchar_t *headers, DWORD headers
     std::string caBundle;
     Prepare(r, scheme, list.get(), static_cast<const char *>(optional), optionalLength, &caBundle);
     CURLcode code = curl_easy_perform(r->curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK && r->bodyTimedOut) code = CURLE_OPERATION_TIMEDOUT;
     curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
     status = 0;
     curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, &status);

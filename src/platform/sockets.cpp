@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,30 @@ SOCKET KeepOffZero(int s) {
 }
 
 socklen_t ToSockLen(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
+
+// Windows binds a socket only to an address that the host owns: INADDR_ANY,
+// the loopback block, or an address of one of its interfaces; anything else
+// fails with WSAEADDRNOTAVAIL. Linux also binds to the limited broadcast
+// address, a subnet's or the loopback block's broadcast address and any
+// multicast address, and with ip_nonlocal_bind to every address, so such a
+// bind is refused here before the kernel sees it. 0, or SOCKET_ERROR.
+int RequireOwnIpv4Address(const sockaddr *address, int length) {
+  if (!address || address->sa_family != AF_INET || length < static_cast<int>(sizeof(sockaddr_in))) return 0;
+  sockaddr_in local;
+  std::memcpy(&local, address, sizeof local);
+  const uint32_t a = ntohl(local.sin_addr.s_addr);
+  if (a == INADDR_ANY) return 0;
+  if (a >> 24 == 127) return a == 0x7FFFFFFFu ? Fail(WSAEADDRNOTAVAIL) : 0;
+  ifaddrs *list = nullptr;
+  if (::getifaddrs(&list) != 0) return FailErrno();
+  bool owned = false;
+  for (const ifaddrs *i = list; i && !owned; i = i->ifa_next) {
+    owned = i->ifa_addr && i->ifa_addr->sa_family == AF_INET &&
+            reinterpret_cast<const sockaddr_in *>(i->ifa_addr)->sin_addr.s_addr == local.sin_addr.s_addr;
+  }
+  ::freeifaddrs(list);
+  return owned ? 0 : Fail(WSAEADDRNOTAVAIL);
+}
 
 // Storage behind the host entries handed out, one per thread as Windows
 // keeps one per thread.
@@ -166,6 +191,7 @@ int closesocket(SOCKET s) {
 }
 
 int bind(SOCKET s, const sockaddr *address, int length) {
+  if (RequireOwnIpv4Address(address, length) != 0) return SOCKET_ERROR;
   return ::bind(s, address, ToSockLen(length)) == 0 ? 0 : FailErrno();
 }
 

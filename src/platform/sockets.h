@@ -6,6 +6,9 @@
 //    not a silently cut datagram;
 //  - select takes sets of socket handles (no descriptor bit masks, so any
 //    descriptor number works) and ignores its first argument;
+//  - bind takes only an address that the host owns (INADDR_ANY, loopback,
+//    an interface's address): broadcast, multicast and other hosts'
+//    addresses fail with WSAEADDRNOTAVAIL;
 //  - socket and accept never hand out 0, which callers keep for "no
 //    socket"; closesocket of a handle that names no socket (0, standard
 //    input, a file) and select on 0 or INVALID_SOCKET fail with WSAENOTSOCK

@@ -29,6 +29,13 @@ namespace winsock = tarnwick::winsock;
 constexpr uint16_t kSnmpPort = 161;
 constexpr uint16_t kIpxSnmpSocket = 0x900F;
 
+// The most records one discovery keeps. A /16 is the largest IPv4 broadcast
+// domain there is in practice, and its 65,536 addresses each answering once
+// all fit; a sender that replays its answer for the whole time-out (or many
+// senders answering more than once) cannot grow the list past that, where
+// each record holds one OID_VALUE of 776 bytes per item.
+constexpr size_t kMaxDiscoveryRecords = 65536;
+
 void CopyText(char *field, size_t size, const char *text) {
   size_t n = ::strnlen(text, size - 1);
   std::memcpy(field, text, n);
@@ -49,11 +56,15 @@ uint32_t BeginDiscovery(SNMP &handle, int seconds) {
 }
 
 // Decodes the datagram waiting in the receive buffer and keeps it as a record
-// when it decodes with error-status 0.
+// when it decodes with error-status 0. Past the cap an answer is still read
+// and decoded, so that the handle's answer fields hold the last datagram
+// decoded and the wait and the result stay those of an uncapped discovery;
+// only its record is dropped.
 void KeepAnswer(SNMP &handle, int received, const char *address) {
   tarnwick::OIDDecode decoder;
   if (decoder.DecodeResponse(&handle, handle.receiveBuffer, static_cast<uint16_t>(received)) != 0) return;
   if (handle.errorStatus != 0) return;
+  if (handle.discoveryRecords.size() >= kMaxDiscoveryRecords) return;
 
   DISCOVERY_RECORD record{};
   CopyText(record.address, sizeof record.address, address);

@@ -1,11 +1,16 @@
 // The WinHTTP stand-in against the HTTPS device fixture, inside the test's
 // own network namespace.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fixtures/black_hole.h"
 #include "fixtures/https_device.h"
 #include "fixtures/registry_file.h"
 #include "platform/http.h"
@@ -14,9 +19,15 @@
 namespace {
 
 using namespace tarnwick;
+using tarnwick::test::BlackHole;
 using tarnwick::test::Certificates;
 using tarnwick::test::HttpsDevice;
+using tarnwick::test::kBlackHoleWide;
 using tarnwick::test::RecordedRequest;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Trusts the fixture's test CA (or not), and checks certificates (or not),
 // through the library's settings in a registry file of its own.
@@ -98,6 +109,24 @@ struct Exchange {
     std::string body;
     for (const std::string &p : Pieces()) body += p;
     return body;
+  }
+  // The body of an answer that breaks off: what was read before
+  // WinHttpQueryDataAvailable failed (GetLastError() holds its code), the
+  // end of the body never being announced.
+  std::string BodyUpToFailure() {
+    std::string body;
+    for (;;) {
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(request, &available)) return body;
+      if (available == 0) {
+        ADD_FAILURE() << "the end of the body may not be announced";
+        return body;
+      }
+      std::string piece(available, '\0');
+      DWORD read = 0;
+      EXPECT_TRUE(WinHttpReadData(request, &piece[0], available, &read));
+      body += piece;
+    }
   }
   // Credentials for the scheme; true when they were taken.
   bool Credentials(DWORD scheme, const wchar_t *user, const wchar_t *password) {
@@ -245,18 +274,38 @@ TEST_F(HttpLayer, BodyCutShortFailsTheReadAfterWhatCame) {
   device_.Script(R"({"/cut": [{"action": "truncate", "body": "partial"}]})");
   Exchange x(L"127.0.0.1", L"GET", L"/cut");
   ASSERT_EQ(x.Run(), 200u);
-  std::string body;
-  for (;;) {
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(x.request, &available)) break;
-    ASSERT_NE(available, 0u) << "the end of the body may not be announced";
-    std::string piece(available, '\0');
-    DWORD read = 0;
-    ASSERT_TRUE(WinHttpReadData(x.request, &piece[0], available, &read));
-    body += piece;
-  }
+  EXPECT_EQ(x.BodyUpToFailure(), "partial");
   EXPECT_EQ(GetLastError(), ERROR_WINHTTP_CONNECTION_ERROR);
-  EXPECT_EQ(body, "partial");
+}
+
+// A body that keeps coming, a byte at a time and each well inside the
+// stall time-out, is cut when the four time-outs together have passed since
+// its headers: the part that came is read, then the read fails.
+TEST_F(HttpLayer, ATricklingBodyIsCutAfterTheFourTimeOutsTogether) {
+  device_.Script(R"({"/short": [{"trickle": 0.25, "body": "01234567"}],
+                     "/long": [{"trickle": 0.25, "body": "0123456789012345678901234567890123456789"}]})");
+  {
+    SCOPED_TRACE("two seconds of body, inside the bound of four");
+    Exchange x(L"127.0.0.1", L"GET", L"/short");
+    ASSERT_TRUE(WinHttpSetTimeouts(x.request, 1000, 1000, 1000, 1000));
+    ASSERT_EQ(x.Run(), 200u);
+    EXPECT_EQ(x.Body(), "01234567");
+  }
+  SCOPED_TRACE("ten seconds of body");
+  Exchange x(L"127.0.0.1", L"GET", L"/long");
+  ASSERT_TRUE(WinHttpSetTimeouts(x.request, 1000, 1000, 1000, 1000));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(x.Run(), 200u);
+  const std::string body = x.BodyUpToFailure();
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
+  EXPECT_LT(SecondsSince(start), 7.0) << "four seconds of body, not ten";
+  EXPECT_FALSE(body.empty());
+  EXPECT_LT(body.size(), 40u);
+  EXPECT_EQ(body, std::string("0123456789012345678901234567890123456789").substr(0, body.size()));
+  char buffer[4];
+  DWORD read = 99;
+  EXPECT_FALSE(WinHttpReadData(x.request, buffer, sizeof buffer, &read));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
 }
 
 TEST_F(HttpLayer, HostTextsThatReachIntoTheUrlNameNoHost) {
@@ -289,6 +338,54 @@ TEST(HttpUnreachable, EverySendFails) {
     }
     EXPECT_FALSE(x.Receive()) << c.what;
     EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE) << c.what;
+  }
+}
+
+// A TCP listener that takes connections (the kernel's backlog does) and
+// never says a word: a TLS handshake with it never ends.
+class SilentListener {
+ public:
+  explicit SilentListener(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                 listen(fd_, 8) == 0;
+  }
+  ~SilentListener() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Listening() const { return listening_; }
+
+ private:
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+// The connection, TLS handshake included, waits at most the larger of the
+// resolve and connect time-outs; they do not add up.
+TEST(HttpUnreachable, TheConnectionWaitsOneTimeOut) {
+  ASSERT_TRUE(BlackHole());
+  SilentListener silent(4433);
+  ASSERT_TRUE(silent.Listening());
+  struct {
+    const char *what;
+    const wchar_t *host;
+    INTERNET_PORT port;
+  } cases[] = {
+      {"a host whose packets are dropped", kBlackHoleWide, 443},
+      {"a listener that never starts TLS", L"127.0.0.1", 4433},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Exchange x(c.host, L"POST", L"kestrel/mib", c.port);
+    ASSERT_TRUE(WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(x.Send("{}"));
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
+    EXPECT_LT(SecondsSince(start), 3.5) << "two seconds, not four";
   }
 }
 

@@ -1,14 +1,28 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include "fixtures/net_bed.h"
 #include "platform/sockets.h"
 #include "platform/ticks.h"
 
 namespace {
 
 using namespace tarnwick;
+
+// Private network and mount namespaces for the whole binary, so that the
+// interface and the setting that the bind test changes never reach the host.
+class Isolation : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(fixtures::IsolateProcess(&error)) << error;
+  }
+};
+const auto *const kIsolation = ::testing::AddGlobalTestEnvironment(new Isolation);
 
 class Started : public ::testing::Test {
  protected:
@@ -143,6 +157,44 @@ TEST_F(Started, AddressTextsAndHostEntries) {
   // Without a reachable name server the resolver cannot tell "no such host"
   // from "try again"; either is a Windows Sockets host error.
   EXPECT_TRUE(WSAGetLastError() == WSAHOST_NOT_FOUND || WSAGetLastError() == 11002) << WSAGetLastError();
+}
+
+// Windows binds only to an address that the host owns. Here the namespace
+// gets an interface with 10.73.0.1/24 and lets the kernel bind any address at
+// all (ip_nonlocal_bind), so that each refusal below is the stand-in's: Linux
+// itself would take every one of them.
+TEST_F(Started, BindTakesOnlyAnAddressThatTheHostOwns) {
+  ASSERT_EQ(std::system("ip link add twsock0 type bridge && ip addr add 10.73.0.1/24 brd + dev twsock0 && "
+                        "ip link set twsock0 up"),
+            0);
+  std::ofstream("/proc/sys/net/ipv4/ip_nonlocal_bind") << "1\n";
+  struct Case {
+    const char *address;
+    bool bound;
+  } const cases[] = {
+      {"0.0.0.0", true},           {"127.0.0.1", true},         {"127.0.0.2", true},   {"10.73.0.1", true},
+      {"255.255.255.255", false},  {"10.73.0.255", false},      {"127.255.255.255", false},
+      {"224.0.0.1", false},        {"239.255.255.250", false},  {"10.73.0.7", false},  {"192.0.2.1", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.address);
+    SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_NE(s, INVALID_SOCKET);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = winsock::inet_addr(c.address);
+    WSASetLastError(0);
+    const int rc = winsock::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    if (c.bound) {
+      EXPECT_EQ(rc, 0) << WSAGetLastError();
+    } else {
+      EXPECT_EQ(rc, SOCKET_ERROR);
+      EXPECT_EQ(WSAGetLastError(), WSAEADDRNOTAVAIL);
+    }
+    winsock::closesocket(s);
+  }
+  std::ofstream("/proc/sys/net/ipv4/ip_nonlocal_bind") << "0\n";
+  EXPECT_EQ(std::system("ip link del twsock0"), 0);
 }
 
 TEST(Ticks, SleepAdvancesTheTickCount) {

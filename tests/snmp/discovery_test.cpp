@@ -3,6 +3,7 @@
 // broadcast and 255.255.255.255 from their own unicast addresses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -20,6 +21,12 @@ namespace {
 using tarnwick::DISCOVERY_RECORD;
 using tarnwick::fixtures::NetBed;
 using tarnwick::fixtures::ScriptedAgent;
+namespace winsock = tarnwick::winsock;
+
+// A discovery reads its time-out off the tick counter, which drops the
+// sub-millisecond part of both its readings: on a finer clock the wait may
+// fall up to 1 ms short of the time-out.
+constexpr std::chrono::milliseconds kTickSlack{1};
 
 // Every test runs in private network and mount namespaces of its own, so the
 // bed and the IPX tunnel's port never touch the host.
@@ -252,7 +259,7 @@ TEST_F(BedDiscovery, SubnetBroadcastKeepsEveryGoodAnswerInArrivalOrder) {
   const std::vector<size_t> before = RequestCounts();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(BroadCastLoad(bed->Broadcast().c_str(), 1, handle), 1);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000) - kTickSlack)
       << "a discovery runs for its whole time-out";
 
   // d2 twice; d3 (error-status 2) and d4's undecodable and oversized
@@ -327,6 +334,26 @@ TEST_F(BedDiscovery, EachDiscoveryStartsFromNoRecords) {
   EXPECT_EQ(GetBroadCastSize(handle), 0);
 }
 
+// Windows refuses to bind to an address that the host does not own, and a
+// failed bind ends the discovery at once: a text that is no address (which
+// inet_addr reads as 255.255.255.255) and broadcast or multicast addresses,
+// which Linux would bind to, included.
+TEST_F(BedDiscovery, ALocalAddressThatTheHostDoesNotOwnFailsAtOnce) {
+  const std::vector<size_t> before = RequestCounts();
+  for (const std::string &local : {std::string("not-an-address"), std::string("255.255.255.255"), bed->Broadcast(),
+                                   std::string("224.0.0.1")}) {
+    SCOPED_TRACE(local);
+    constexpr int kSeconds = 3;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(BroadCastLoadBind(bed->Broadcast().c_str(), local.c_str(), kSeconds, handle), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kSeconds))
+        << "the time-out is not waited out";
+    EXPECT_EQ(GetBroadCastSize(handle), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the agents log what reached them
+  EXPECT_EQ(RequestCounts(), before) << "nothing was sent";
+}
+
 TEST_F(BedDiscovery, ZeroAndNegativeTimeOutsSendOnceAndReturn) {
   for (int seconds : {0, -1}) {
     SCOPED_TRACE(seconds);
@@ -362,6 +389,120 @@ TEST(DiscoverySetUp, WithoutWinsockStartNoSocketIsMade) {
   Quit(h);
 }
 
+// A handle whose one item asks for sysName.
+SNMP *SysNameHandle(int protocol, int firstRequestId) {
+  SNMP *h = nullptr;
+  Init2("private", "public", SNMP_OP_GET, protocol, firstRequestId, &h);
+  OID_VALUE name{};
+  std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
+  name.type = SNMP_TYPE_NULL;
+  EXPECT_EQ(SetOidMess(&name, 1, h), 1);
+  return h;
+}
+
+// ---- a flood of answers ------------------------------------------------------------
+
+// The request turned into its own answer: the PDU tag after version and
+// community (short forms, as in a request of one item) becomes GetResponse's,
+// the varbinds stay as they were asked.
+bool AnswerOf(unsigned char *message, int length) {
+  if (length < 8 || message[0] != 0x30 || message[1] >= 0x80 || message[2] != 0x02 || message[3] != 1 ||
+      message[5] != 0x04)
+    return false;
+  const int pdu = 7 + message[6];
+  if (pdu >= length || message[pdu] != 0xA0) return false;
+  message[pdu] = 0xA2;
+  return true;
+}
+
+// A sender on 127.0.0.1:161 that takes the first request and sends its answer
+// back again and again, as fast as the socket takes it, until stopped.
+class AnswerFlood {
+ public:
+  ~AnswerFlood() { Stop(); }
+
+  bool Start() {
+    socket_ = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(161);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket_ == tarnwick::INVALID_SOCKET ||
+        winsock::bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+      return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (socket_ != tarnwick::INVALID_SOCKET) winsock::closesocket(socket_);
+    socket_ = tarnwick::INVALID_SOCKET;
+  }
+  long long sent() const { return sent_; }
+
+ private:
+  void Run() {
+    winsock::fd_set readable;
+    winsock::fd_zero(&readable);
+    winsock::fd_add(socket_, &readable);
+    timeval wait{5, 0};
+    if (winsock::select(0, &readable, nullptr, nullptr, &wait) != 1) return;
+    unsigned char message[1500];
+    sockaddr_in from{};
+    int fromLength = sizeof from;
+    const int length = winsock::recvfrom(socket_, message, sizeof message, 0, reinterpret_cast<sockaddr *>(&from),
+                                         &fromLength);
+    if (!AnswerOf(message, length)) return;
+    while (!stop_) {
+      if (winsock::sendto(socket_, message, length, 0, reinterpret_cast<sockaddr *>(&from), fromLength) == length)
+        ++sent_;
+    }
+  }
+
+  tarnwick::SOCKET socket_ = tarnwick::INVALID_SOCKET;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> sent_{0};
+};
+
+class DiscoveryFlood : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(WinsockStart(), 1);
+    ASSERT_TRUE(flood.Start());
+    handle = SysNameHandle(SNMP_PROTOCOL_IP, 700);
+  }
+  void TearDown() override {
+    flood.Stop();
+    Quit(handle);
+    WinsockClose();
+  }
+  AnswerFlood flood;
+  SNMP *handle = nullptr;
+};
+
+TEST_F(DiscoveryFlood, RecordsStopAtTheCapAndTheDiscoveryStillRunsItsTimeOut) {
+  constexpr int kCap = 65536;
+  // Long enough for well over the cap to arrive from a flood on loopback,
+  // also on a loaded machine under the sanitizers, where as few as 27,000
+  // answers a second were seen to get through.
+  constexpr int kSeconds = 6;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(BroadCastLoad("127.0.0.1", kSeconds, handle), 1);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  flood.Stop();
+  EXPECT_GE(elapsed, std::chrono::seconds(kSeconds) - kTickSlack) << "answers past the cap do not end the wait";
+  ASSERT_GT(flood.sent(), kCap) << "the flood must outnumber the cap";
+
+  EXPECT_EQ(GetBroadCastSize(handle), kCap);
+  DISCOVERY_VALUE out;
+  EXPECT_EQ(GetBroadCastValue(kCap - 1, &out, 1, handle), 0);
+  EXPECT_STREQ(out.address, "127.0.0.1");
+  EXPECT_STREQ(out.oid, "1.3.6.1.2.1.1.5.0");
+  EXPECT_EQ(GetBroadCastValue(kCap, &out, 1, handle), 1);
+}
+
 // ---- IPX, through the tunnel peer with agents behind it -------------------------
 
 std::string IpxAgent(const char *name, const char *network, const char *node, double delay) {
@@ -379,11 +520,7 @@ class IpxDiscovery : public ::testing::Test {
                              IpxAgent("x3", "0000000A", "0000AABBCCDD", 0.2) + "," +
                              IpxAgent("y1", "0000000B", "00001B2C3D01", 0.0) + "]}"));
     ASSERT_EQ(WinsockStart(), 1);
-    Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IPX, 300, &handle);
-    OID_VALUE name{};
-    std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
-    name.type = SNMP_TYPE_NULL;
-    ASSERT_EQ(SetOidMess(&name, 1, handle), 1);
+    handle = SysNameHandle(SNMP_PROTOCOL_IPX, 300);
   }
   void TearDown() override {
     Quit(handle);

@@ -4,11 +4,13 @@
 // logs is checked through the test log library.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "fixtures/black_hole.h"
 #include "fixtures/https_device.h"
 #include "snmp/load_test_util.h"
 #include "webif/http_request.h"
@@ -215,6 +217,23 @@ TEST_F(HttpRequest, AnUnreachableHostFailsEachOfTheThreeSends) {
   EXPECT_EQ(calls.Count(HttpCall::kSendRequest), 3);
   const LoggedLine failed = Line("Error on WinHttpSendRequest 12029 (127.0.0.9)\n");
   EXPECT_EQ(bed_.Lines(), (Lines{failed, failed, failed}));
+}
+
+// Each send waits for the connection once, five seconds, not the resolve
+// and connect time-outs added up.
+TEST_F(HttpRequest, AHostWhosePacketsAreDroppedHoldsTheCallerFiveSecondsASend) {
+  ASSERT_TRUE(tarnwick::test::BlackHole());
+  const std::string host = tarnwick::test::kBlackHole;
+  HttpCalls calls;
+  auto start = std::chrono::steady_clock::now();
+  HTTP_RESULT r = Post("{}", host);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status, 1000);
+  EXPECT_EQ(calls.Count(HttpCall::kSendRequest), 3);
+  const LoggedLine failed = Line("Error on WinHttpSendRequest 12002 (" + host + ")\n");
+  EXPECT_EQ(bed_.Lines(), (Lines{failed, failed, failed}));
+  EXPECT_LT(seconds, 22.0) << "three sends of five seconds, not of ten";
 }
 
 TEST_F(HttpRequest, ALogSourceThatDoesNotOpenChangesNothing) {

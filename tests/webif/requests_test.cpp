@@ -3,6 +3,7 @@
 // the requests log.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,20 @@ TEST_F(WebRequests, ConfirmPasswordReportsTheStatus) {
     EXPECT_EQ(seen[0].target, "/kestrel/device_info?src=template");
     EXPECT_EQ(seen[0].body, "");
   }
+}
+
+// A device that trickles its answer, two bytes a second, each well inside
+// the five seconds a read may wait: the body read ends after the four
+// time-outs together, twenty seconds, as a failed read.
+TEST_F(WebRequests, ConfirmPasswordEndsATricklingAnswer) {
+  std::string body;
+  while (body.size() < 80) body += "0123456789";
+  device_->Script(R"({"/kestrel/device_info?src=template": [{"trickle": 0.5, "body": ")" + body + R"("}]})");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ConfirmPasswordViaHttps("127.0.0.1", "alice", "s3cret"), 200);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 25.0) << "the whole answer would take 40 seconds";
+  EXPECT_EQ(bed_.Lines(), (Lines{kRetrieved, Line("Error on InternetQueryDataAvailable 0 (127.0.0.1)\n")}));
 }
 
 }  // namespace
