@@ -3,7 +3,8 @@
 // agent thread of this process on 127.0.0.2:161 that answers at once); gets
 // per second against snmpd (127.0.0.1:161) beside net-snmp's synchronous
 // client, on one thread and on eight; heap allocations per Load after the
-// first. Needs a network namespace of its own (see bench/README.md).
+// first; GetSetMIBsV6 with and without a registry file beside a Load. Needs
+// a network namespace of its own (see bench/README.md).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
@@ -238,9 +239,30 @@ void BM_DirectCallsRoundTrip(benchmark::State &state) {
   Quit(h);
 }
 
-// Load and the direct exchange taking turns within one loop, each timed on
-// its own, so that drifts of the machine fall on both alike: the mean time of
-// each and their ratio.
+// Two exchanges taking turns within one loop, each timed on its own, so that
+// drifts of the machine fall on both alike: the mean time of each (counters
+// `firstName` and `secondName`, in microseconds) and their ratio (first /
+// second). Each exchange gives true when it was answered.
+template <class First, class Second>
+void TakeTurns(benchmark::State &state, const char *firstName, First first, const char *secondName, Second second) {
+  std::chrono::nanoseconds firstTime{0}, secondTime{0};
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    const bool firstAnswered = first();
+    auto t1 = std::chrono::steady_clock::now();
+    const bool secondAnswered = second();
+    auto t2 = std::chrono::steady_clock::now();
+    if (!firstAnswered || !secondAnswered) state.SkipWithError("no answer");
+    firstTime += t1 - t0;
+    secondTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters[firstName] = std::chrono::duration<double, std::micro>(firstTime).count() / n;
+  state.counters[secondName] = std::chrono::duration<double, std::micro>(secondTime).count() / n;
+  state.counters["ratio"] = static_cast<double>(firstTime.count()) / static_cast<double>(secondTime.count());
+}
+
+// Load and the direct exchange taking turns.
 void BM_LoadBesideDirectCalls(benchmark::State &state) {
   TheWorld();
   PinnedClient pin(true);
@@ -248,21 +270,34 @@ void BM_LoadBesideDirectCalls(benchmark::State &state) {
   Load(h);
   const sockaddr_in to = Address(kAgentAddress, 161);
   unsigned char answer[1536];
-  std::chrono::nanoseconds load{0}, direct{0};
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    const int result = Load(h);
-    auto t1 = std::chrono::steady_clock::now();
-    const bool answered = DirectExchange(h->sendBuffer, h->requestLength, to, answer);
-    auto t2 = std::chrono::steady_clock::now();
-    if (result != 0 || !answered) state.SkipWithError("no answer");
-    load += t1 - t0;
-    direct += t2 - t1;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["load_us"] = std::chrono::duration<double, std::micro>(load).count() / n;
-  state.counters["direct_us"] = std::chrono::duration<double, std::micro>(direct).count() / n;
-  state.counters["ratio"] = static_cast<double>(load.count()) / static_cast<double>(direct.count());
+  TakeTurns(
+      state, "load_us", [&] { return Load(h) == 0; }, "direct_us",
+      [&] { return DirectExchange(h->sendBuffer, h->requestLength, to, answer); });
+  Quit(h);
+}
+
+// GetSetMIBsV6 of one NULL item to the agent thread and a Load of the same
+// item taking turns: with the example registry file (registry_file:1, IPv6
+// on, IPv4 addresses first) or without a file (registry_file:0, IPv6 off).
+// Both find the agent's IPv4 address.
+void BM_GetSetMIBsV6BesideLoad(benchmark::State &state) {
+  TheWorld();
+  PinnedClient pin(true);
+  // A path below a file that is no directory: surely missing.
+  setenv("TARNWICK_REGISTRY", state.range(0) ? TW_SOURCE_DIR "/examples/registry.reg" : "/dev/null/registry.reg", 1);
+  SNMP *h = GetHandle(kAgentAddress);
+  char value[256] = {};
+  MIB_REQUEST request{};
+  request.readCommunity = "public";
+  request.writeCommunity = "private";
+  request.operation = SNMP_OP_GET;
+  request.count = 1;
+  request.host = kAgentAddress;
+  request.protocol = SNMP_PROTOCOL_IP;
+  request.items[0] = MIB_ITEM{"1.3.6.1.2.1.1.5.0", SNMP_TYPE_NULL, 0, value};
+  TakeTurns(
+      state, "v6_us", [&] { return GetSetMIBsV6(&request) == 0; }, "load_us", [&] { return Load(h) == 0; });
+  unsetenv("TARNWICK_REGISTRY");
   Quit(h);
 }
 
@@ -367,6 +402,7 @@ BENCHMARK(BM_DirectCallsRoundTrip);
 BENCHMARK(BM_PingPongKeptSocket);
 BENCHMARK(BM_LoadBesideDirectCalls);
 BENCHMARK(BM_AllocationsPerLoad);
+BENCHMARK(BM_GetSetMIBsV6BesideLoad)->ArgName("registry_file")->Arg(0)->Arg(1);
 BENCHMARK(BM_SnmpdLoadGets)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_NetSnmpSynchGets)->UseRealTime();
 BENCHMARK(BM_NetSnmpSessSynchGets)->Threads(1)->Threads(8)->UseRealTime();

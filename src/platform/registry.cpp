@@ -4,15 +4,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/registry_file.h"
 
 namespace tarnwick {
 
 struct RegistryKey {
-  std::string path;  // below HKEY_LOCAL_MACHINE
-  std::vector<RegistryValue> values;
+  std::string path;                                  // below HKEY_LOCAL_MACHINE
+  std::shared_ptr<const RegistryContents> contents;  // the file as it was at the open
+  const RegistryValues *values = nullptr;            // the key's, within contents
 };
 
 namespace {
@@ -44,7 +44,9 @@ LONG RegOpenKeyExA(HKEY key, const char *subKey, DWORD, REGSAM, HKEY *result) {
     if (!opened->path.empty()) opened->path += '\\';
     opened->path += subKey;
   }
-  if (!ReadRegistryKey(RegistryFilePath(), opened->path, &opened->values)) return ERROR_FILE_NOT_FOUND;
+  opened->contents = ReadRegistryFile(RegistryFilePath());
+  opened->values = opened->contents->Key(opened->path);
+  if (!opened->values) return ERROR_FILE_NOT_FOUND;
   *result = opened.release();
   return ERROR_SUCCESS;
 }
@@ -53,14 +55,14 @@ LONG RegQueryValueExA(HKEY key, const char *name, DWORD *reserved, DWORD *type, 
   if (!key) return ERROR_INVALID_HANDLE;
   if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
 
-  std::vector<RegistryValue> rootValues;
-  const std::vector<RegistryValue> *values = &key->values;
+  std::shared_ptr<const RegistryContents> root;
+  const RegistryValues *values = key->values;
   if (key == HKEY_LOCAL_MACHINE) {
-    ReadRegistryKey(RegistryFilePath(), std::string(), &rootValues);
-    values = &rootValues;
+    root = ReadRegistryFile(RegistryFilePath());
+    values = root->Key("");
   }
 
-  const RegistryValue *found = FindRegistryValue(*values, name ? name : "");
+  const RegistryValue *found = RegistryContents::Value(*values, name ? name : "");
   if (!found) return ERROR_FILE_NOT_FOUND;
 
   if (type) *type = found->type;

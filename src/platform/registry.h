@@ -2,8 +2,10 @@
 // format the registry editor exports (see registry_file.h). The file is
 // named by the environment variable TARNWICK_REGISTRY, else
 // /etc/tarnwick/registry.reg, and is read anew at every key open, so an
-// edit takes effect at the next open. A missing, unreadable or malformed
-// file never fails the library: the keys it does not define are missing.
+// edit takes effect at the next open (it is parsed again only when its
+// bytes changed). A missing, unreadable or malformed file, or a path that
+// is no regular file, never fails the library: the keys it does not define
+// are missing. Keys may be opened on several threads at once.
 //
 // The calls keep the Windows results that the library's code looks at:
 //  - key and value names compare case-insensitively (ASCII letters);

@@ -1,10 +1,12 @@
 #include "platform/registry_file.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <string_view>
+#include <mutex>
 
 #include "platform/registry.h"
 
@@ -15,10 +17,18 @@ constexpr std::string_view kHeaderVersion5 = "Windows Registry Editor Version 5.
 constexpr std::string_view kHeaderRegedit4 = "REGEDIT4";
 constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
 constexpr uint32_t kReplacement = 0xFFFD;
+constexpr int kEnd = -1;  // the line reader's byte past the last
 
 enum class Format { kUnknown, kVersion5, kRegedit4 };
 
 char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A name as the tables hold it, so that equal names are equal strings.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char &c : folded) c = FoldCase(c);
+  return folded;
+}
 
 // Windows folds every letter; the names this library reads are ASCII.
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -113,17 +123,13 @@ struct PhysicalLine {
 // The file's lines as UTF-8, whichever of the two encodings it is in.
 class LineReader {
  public:
-  explicit LineReader(std::FILE *file) : file_(file) {
-    int b0 = std::getc(file_);
-    int b1 = b0 == EOF ? EOF : std::getc(file_);
-    if (b0 == 0xFF && b1 == 0xFE) {
+  explicit LineReader(std::string_view bytes) : bytes_(bytes) {
+    if (bytes_.substr(0, 2) == "\xFF\xFE") {
       utf16_ = true;
-      return;
+      position_ = 2;
+    } else if (bytes_.substr(0, 3) == "\xEF\xBB\xBF") {
+      position_ = 3;  // UTF-8 byte-order mark
     }
-    int b2 = (b0 == 0xEF && b1 == 0xBB) ? std::getc(file_) : EOF;
-    if (b2 == 0xBF) return;  // UTF-8 byte-order mark
-    for (int b : {b0, b1, b2})
-      if (b != EOF) prefix_[prefixLength_++] = static_cast<unsigned char>(b);
   }
 
   // False at the end of the file.
@@ -151,10 +157,7 @@ class LineReader {
   }
 
  private:
-  int Byte() {
-    if (prefixPosition_ < prefixLength_) return prefix_[prefixPosition_++];
-    return std::getc(file_);
-  }
+  int Byte() { return position_ < bytes_.size() ? static_cast<unsigned char>(bytes_[position_++]) : kEnd; }
 
   // The next UTF-16 code unit, or -1 at the end (an odd last byte is dropped).
   int Unit() {
@@ -164,8 +167,8 @@ class LineReader {
       return u;
     }
     int lo = Byte();
-    int hi = lo == EOF ? EOF : Byte();
-    if (hi == EOF) return -1;
+    int hi = lo == kEnd ? kEnd : Byte();
+    if (hi == kEnd) return -1;
     return lo | (hi << 8);
   }
 
@@ -173,7 +176,7 @@ class LineReader {
     if (!utf16_) {
       // UTF-8 bytes pass through as they are: the parser only looks at ASCII.
       int b = Byte();
-      if (b == EOF) return false;
+      if (b == kEnd) return false;
       *cp = static_cast<uint32_t>(b);
       return true;
     }
@@ -195,11 +198,9 @@ class LineReader {
     return true;
   }
 
-  std::FILE *file_;
+  std::string_view bytes_;
+  size_t position_ = 0;
   bool utf16_ = false;
-  unsigned char prefix_[3] = {0, 0, 0};
-  int prefixLength_ = 0;
-  int prefixPosition_ = 0;
   int pendingUnit_ = -1;
 };
 
@@ -234,10 +235,6 @@ bool ParseSection(std::string_view line, std::string *path) {
   return true;
 }
 
-bool IsBelow(std::string_view path, std::string_view key) {
-  return path.size() > key.size() && path[key.size()] == '\\' && EqualNoCase(path.substr(0, key.size()), key);
-}
-
 // A quoted text from s[*pos] == '"' on; *pos ends after the closing quote.
 bool ParseQuoted(std::string_view s, size_t *pos, std::string *out) {
   for (++*pos; *pos < s.size();) {
@@ -265,11 +262,11 @@ bool ParseHexBytes(std::string_view s, std::string *out) {
   return true;
 }
 
-bool ParseValue(std::string_view line, Format format, RegistryValue *value) {
+bool ParseValue(std::string_view line, Format format, std::string *name, RegistryValue *value) {
   size_t pos = 0;
   if (line.front() == '@') {
     pos = 1;
-  } else if (line.front() != '"' || !ParseQuoted(line, &pos, &value->name)) {
+  } else if (line.front() != '"' || !ParseQuoted(line, &pos, name)) {
     return false;
   }
   std::string_view rest = Trim(line.substr(pos));
@@ -309,23 +306,58 @@ bool ParseValue(std::string_view line, Format format, RegistryValue *value) {
   return true;
 }
 
-}  // namespace
-
-const RegistryValue *FindRegistryValue(const std::vector<RegistryValue> &values, std::string_view name) {
-  for (const RegistryValue &v : values)
-    if (EqualNoCase(v.name, name)) return &v;
-  return nullptr;
+// The bytes of the file at `path`, at most as many as it held when it was
+// opened; empty when it is missing, unreadable or no regular file. The open
+// does not block, so that a FIFO cannot hold the caller, and the size bound
+// keeps a file that grows while it is read from holding it.
+std::string ReadFileBytes(const char *path) {
+  std::string bytes;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    bytes.resize(static_cast<size_t>(status.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0) got = 0;  // unreadable: as if missing
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  close(fd);
+  return bytes;
 }
 
-bool ReadRegistryKey(const char *filePath, const std::string &keyPath, std::vector<RegistryValue> *values) {
-  values->clear();
-  bool found = keyPath.empty();
-  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(filePath, "rb"), &std::fclose);
-  if (!file) return found;
+// The last file's bytes and what was parsed from them. Readers share it, so
+// it is never changed once built.
+struct ParsedFile {
+  std::string bytes;
+  RegistryContents contents;
+};
 
-  LineReader reader(file.get());
+struct Cache {
+  std::mutex mutex;
+  std::shared_ptr<const ParsedFile> last;  // guarded by mutex
+};
+
+// Never destroyed: keys may be opened while the process-wide objects are
+// built or destroyed.
+Cache &TheCache() {
+  static Cache *cache = new Cache;
+  return *cache;
+}
+
+}  // namespace
+
+RegistryContents::RegistryContents(std::string_view bytes) {
+  LineReader reader(bytes);
   Format format = Format::kUnknown;
-  bool inKey = false;
+  RegistryValues *values = nullptr;  // of the section being read, if it is one of this root
   std::string raw;
   std::string path;
   bool skip = false;
@@ -339,31 +371,56 @@ bool ReadRegistryKey(const char *filePath, const std::string &keyPath, std::vect
       } else if (line == kHeaderRegedit4) {
         format = Format::kRegedit4;
       } else {
-        return found;  // not a registry file
+        return;  // not a registry file
       }
       continue;
     }
     if (line.front() == '[') {
-      inKey = false;
-      if (!ParseSection(line, &path)) continue;
-      if (EqualNoCase(path, keyPath)) {
-        inKey = found = true;
-      } else if (IsBelow(path, keyPath)) {
-        found = true;
-      }
+      values = ParseSection(line, &path) ? &keys_[Folded(path)] : nullptr;
       continue;
     }
-    if (!inKey) continue;
+    if (!values) continue;
+    std::string name;
     RegistryValue value;
-    if (!ParseValue(line, format, &value)) continue;
-    auto same = std::find_if(values->begin(), values->end(),
-                             [&](const RegistryValue &v) { return EqualNoCase(v.name, value.name); });
-    if (same != values->end())
-      *same = std::move(value);
-    else
-      values->push_back(std::move(value));
+    if (ParseValue(line, format, &name, &value)) (*values)[Folded(name)] = std::move(value);
   }
-  return found;
+}
+
+const RegistryValues *RegistryContents::Key(std::string_view path) const {
+  std::string folded = Folded(path);
+  auto section = keys_.find(folded);
+  if (section != keys_.end()) return &section->second;
+  if (folded.empty()) return &noValues_;
+  // The paths below the key start with this prefix, so the first path not
+  // less than it is one of them if there is any.
+  folded.push_back('\\');
+  auto below = keys_.lower_bound(folded);
+  if (below != keys_.end() && below->first.compare(0, folded.size(), folded) == 0) return &noValues_;
+  return nullptr;
+}
+
+const RegistryValue *RegistryContents::Value(const RegistryValues &values, std::string_view name) {
+  auto found = values.find(Folded(name));
+  return found == values.end() ? nullptr : &found->second;
+}
+
+std::shared_ptr<const RegistryContents> ReadRegistryFile(const char *path) {
+  std::string bytes = ReadFileBytes(path);
+  Cache &cache = TheCache();
+  std::shared_ptr<const ParsedFile> parsed;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    parsed = cache.last;
+  }
+  if (!parsed || parsed->bytes != bytes) {
+    auto fresh = std::make_shared<ParsedFile>();
+    fresh->contents = RegistryContents(bytes);
+    fresh->bytes = std::move(bytes);
+    parsed = fresh;
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.last = parsed;
+  }
+  return std::shared_ptr<const RegistryContents>(parsed, &parsed->contents);
 }
 
 }  // namespace tarnwick

@@ -1,5 +1,5 @@
-// Reading one key out of a registry-editor text file, the file behind the
-// registry stand-in.
+// Reading a registry-editor text file, the file behind the registry
+// stand-in.
 //
 // The file is what the registry editor exports: UTF-16LE with a byte-order
 // mark and CR LF, or UTF-8 (with or without a byte-order mark) and LF or
@@ -15,38 +15,62 @@
 //                     narrow text already.
 // A line ending in a backslash continues on the next line. Lines starting
 // with ';' are comments. Lines that do not parse are skipped one by one;
-// sections of other roots are skipped.
+// sections of other roots are skipped. Sections of the same key add up, and
+// the later of two values of the same name wins.
 #ifndef TARNWICK_PLATFORM_REGISTRY_FILE_H
 #define TARNWICK_PLATFORM_REGISTRY_FILE_H
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/win_types.h"
 
 namespace tarnwick {
 
 struct RegistryValue {
-  std::string name;  // empty for the default value
   DWORD type = 0;
   std::string data;  // the bytes RegQueryValueExA hands out
 };
 
+// The values of one key by name, its ASCII letters in upper case ("" is the
+// default value).
+using RegistryValues = std::unordered_map<std::string, RegistryValue>;
+
 // Longest line, continuations joined, that is read; a longer one is skipped.
 // The values the library reads are short texts and numbers; the bound keeps
-// a broken file from taking the process's memory.
+// a broken line from taking the process's memory.
 constexpr size_t kRegistryMaxLine = 1 << 20;
 
-// Looks up the key at `keyPath` below HKEY_LOCAL_MACHINE ("" is the root,
-// which always exists) in the file at `filePath`. True when the key exists;
-// its values, the later of two with the same name winning, go to *values.
-// A missing or unreadable file, or one without the header, holds no key.
-bool ReadRegistryKey(const char *filePath, const std::string &keyPath, std::vector<RegistryValue> *values);
+// What one file defines below HKEY_LOCAL_MACHINE. Names compare as the
+// registry compares them: ASCII letters without regard to case.
+class RegistryContents {
+ public:
+  RegistryContents() = default;  // no file: the root alone, without values
+  // The file's bytes; bytes without the header hold no key.
+  explicit RegistryContents(std::string_view bytes);
 
-// The value named `name`, compared as the registry compares names; null
-// when there is none.
-const RegistryValue *FindRegistryValue(const std::vector<RegistryValue> &values, std::string_view name);
+  // The values of the key at `path` ("" is the root, which always exists);
+  // null when the key does not exist. A key exists when the file has a
+  // section for it or for a key below it.
+  const RegistryValues *Key(std::string_view path) const;
+
+  // The value named `name`; null when there is none.
+  static const RegistryValue *Value(const RegistryValues &values, std::string_view name);
+
+ private:
+  std::map<std::string, RegistryValues> keys_;  // the sections' keys, by path with letters folded
+  RegistryValues noValues_;
+};
+
+// The contents of the file at `filePath` as it is now. The file is read at
+// every call; it is parsed again only when its bytes differ from those of
+// the last parse. A missing or unreadable file, or anything but a regular
+// file (a FIFO, a device), holds no key. Safe to call on several threads;
+// what it returns stays valid and unchanged while it is held.
+std::shared_ptr<const RegistryContents> ReadRegistryFile(const char *filePath);
 
 }  // namespace tarnwick
 

@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/registry_file.h"
+#include "net/read_ip_prior.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -407,6 +416,139 @@ TEST(RegistryBrokenFiles, UnreadableOrOddFiles) {
   EXPECT_FALSE(KeyExists("SOFTWARE\\Kovarin\\Test"));
   EXPECT_TRUE(KeyExists(""));
   rmdir(file.path().c_str());
+}
+
+// Runs `calls` in a child process that an alarm ends after `seconds`: false
+// when they did not return by then, so that a hang fails the test instead of
+// holding the suite.
+bool ReturnWithin(int seconds, const std::function<void()> &calls) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(seconds);
+    calls();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(RegistryFileRead, AKeyOfFortyThousandValues) {
+  RegistryFile file;
+  std::string text = kHead;
+  char line[64];
+  for (int i = 0; i < 40000; ++i) {
+    std::snprintf(line, sizeof line, "\"Value %05d\"=dword:%08x\n", i, i);
+    text += line;
+  }
+  text += "\"value 00000\"=dword:ffffffff\n";
+  file.Write(text);
+  // One open per value, as the library reads its settings.
+  auto read = [] {
+    const char *key = "SOFTWARE\\Kovarin\\Test";
+    return std::vector<Read>{Query(key, "Value 00000"), Query(key, "VALUE 20000"), Query(key, "Value 39999"),
+                             Query(key, "Value 40000")};
+  };
+  ASSERT_TRUE(ReturnWithin(5, [&] { read(); })) << "four opens of the key took more than 5 s";
+  const std::vector<Read> r = read();
+  EXPECT_EQ(r[0].data, Bytes({0xff, 0xff, 0xff, 0xff})) << "the later of two same-named values wins";
+  EXPECT_EQ(r[1].data, Bytes({0x20, 0x4e, 0, 0}));
+  EXPECT_EQ(r[2].data, Bytes({0x3f, 0x9c, 0, 0}));
+  EXPECT_EQ(r[3].rc, ERROR_FILE_NOT_FOUND);
+}
+
+// Size, time and inode stay as they were: only the bytes tell the edit.
+TEST(RegistryFileRead, AnEditOfTheSameSizeAndTimeTakesEffectAtTheNextOpen) {
+  RegistryFile file;
+  const timespec fixedTimes[2] = {{1700000000, 0}, {1700000000, 0}};
+  for (int v : {1, 2, 1, 3}) {
+    SCOPED_TRACE(v);
+    file.Write(kHead + "\"Good\"=dword:" + std::to_string(v) + "\n");
+    ASSERT_EQ(utimensat(AT_FDCWD, file.path().c_str(), fixedTimes, 0), 0);
+    EXPECT_EQ(Query("SOFTWARE\\Kovarin\\Test", "Good").data, Bytes({v, 0, 0, 0}));
+  }
+}
+
+TEST(RegistryFileRead, KeysOpenOnSeveralThreadsWhileTheFileChanges) {
+  RegistryFile file;
+  auto version = [](int v) {
+    const std::string n = std::to_string(v);
+    return "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE]\n\"R\"=dword:" + n +
+           "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Test]\n\"A\"=dword:" + n + "\n\"B\"=dword:" + n + "\n";
+  };
+  file.Replace(version(1));
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::atomic<int> faults{0};
+  auto number = [](HKEY key, const char *name) {
+    DWORD n = 0;
+    DWORD size = sizeof n;
+    return RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE *>(&n), &size) == ERROR_SUCCESS ? n : 0;
+  };
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&] {
+      while (!stop) {
+        HKEY kovarin = nullptr;
+        HKEY test = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Kovarin", 0, KEY_READ, &kovarin) != ERROR_SUCCESS ||
+            RegOpenKeyExA(kovarin, "Test", 0, KEY_READ, &test) != ERROR_SUCCESS) {
+          ++faults;
+        } else {
+          const DWORD a = number(test, "A");
+          const DWORD r = number(HKEY_LOCAL_MACHINE, "R");
+          // Both values of one handle come from the file as it was at the open.
+          if (a != number(test, "B") || (a != 1 && a != 2) || (r != 1 && r != 2)) ++faults;
+        }
+        RegCloseKey(test);
+        RegCloseKey(kovarin);
+        ++reads;
+      }
+    });
+  }
+  for (int i = 0; reads < 20000; ++i) file.Replace(version(1 + i % 2));
+  stop = true;
+  for (std::thread &t : readers) t.join();
+  EXPECT_EQ(faults.load(), 0);
+}
+
+TEST(RegistryBrokenFiles, APathThatIsNoRegularFileIsMissingAtOnce) {
+  RegistryFile file;
+  const std::string fifo = file.dir() + "/fifo.reg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Results {
+    bool rootExists;
+    LONG keyRc;
+    LONG rootValueRc;
+    std::string community;
+    int preference;
+  };
+  auto read = [] {
+    Results r;
+    r.rootExists = KeyExists("");
+    r.keyRc = Query("SOFTWARE\\Kovarin\\Test", "Good").rc;
+    DWORD size = 0;
+    r.rootValueRc = RegQueryValueExA(HKEY_LOCAL_MACHINE, "Good", nullptr, nullptr, nullptr, &size);
+    r.community = settings::DefaultReadCommunity();
+    r.preference = -1;
+    ReadIpPrior().ReadIpv6Preference(&r.preference);
+    return r;
+  };
+  for (const std::string &path : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    setenv("TARNWICK_REGISTRY", path.c_str(), 1);
+    if (!ReturnWithin(3, [&] { read(); })) {
+      ADD_FAILURE() << "the calls took more than 3 s";
+      continue;
+    }
+    const Results r = read();
+    EXPECT_TRUE(r.rootExists);
+    EXPECT_EQ(r.keyRc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(r.rootValueRc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(r.community, "public");
+    EXPECT_EQ(r.preference, kIpv6Off);
+  }
+  unlink(fifo.c_str());
 }
 
 }  // namespace
