@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace tarnwick {
 namespace {
@@ -50,13 +51,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // 1 to 8 hex digits and nothing else.
 bool ParseHexNumber(std::string_view s, uint32_t *value) {
   if (s.empty() || s.size() > 8) return false;
@@ -68,24 +62,6 @@ bool ParseHexNumber(std::string_view s, uint32_t *value) {
   }
   *value = v;
   return true;
-}
-
-void AppendUtf8(std::string *out, uint32_t cp) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 bool IsHighSurrogate(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -103,12 +79,12 @@ std::string Utf16LeToUtf8(const std::string &bytes) {
   for (size_t i = 0; i < units; ++i) {
     uint32_t u = unit(i);
     if (IsHighSurrogate(u) && i + 1 < units && IsLowSurrogate(unit(i + 1))) {
-      AppendUtf8(&out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
       ++i;
     } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-      AppendUtf8(&out, kReplacement);
+      AppendUtf8(out, kReplacement);
     } else {
-      AppendUtf8(&out, u);
+      AppendUtf8(out, u);
     }
   }
   return out;
@@ -146,7 +122,7 @@ class LineReader {
       if (line->text.size() >= kRegistryMaxLine)
         line->tooLong = true;
       else if (utf16_)
-        AppendUtf8(&line->text, cp);
+        AppendUtf8(line->text, cp);
       else
         line->text.push_back(static_cast<char>(cp));
     }

@@ -394,4 +394,13 @@ char *inet_ntoa(in_addr address) {
 }
 
 }  // namespace winsock
+
+int WaitForSocket(SOCKET s, Readiness readiness, const timeval &wait) {
+  winsock::fd_set set;
+  winsock::fd_zero(&set);
+  winsock::fd_add(s, &set);
+  const bool read = readiness == Readiness::kRead;
+  return winsock::select(0, read ? &set : nullptr, read ? nullptr : &set, nullptr, &wait);
+}
+
 }  // namespace tarnwick

@@ -140,6 +140,40 @@ uint32_t inet_addr(const char *text);
 char *inet_ntoa(in_addr address);
 
 }  // namespace winsock
+
+// Waits until one socket is ready for reading or for writing, or the wait
+// passes: select over that socket alone. 1 ready, 0 the wait passed,
+// SOCKET_ERROR a failure.
+enum class Readiness { kRead, kWrite };
+int WaitForSocket(SOCKET s, Readiness readiness, const timeval &wait);
+
+// Owns one socket (an IPX socket too: it is a UDP socket) and closes it when
+// it goes, so that no way out of an exchange leaves it open. release() hands
+// the socket over without closing it.
+class ScopedSocket {
+ public:
+  explicit ScopedSocket(SOCKET s = INVALID_SOCKET) : socket_(s) {}
+  ~ScopedSocket() { reset(); }
+  ScopedSocket(const ScopedSocket &) = delete;
+  ScopedSocket &operator=(const ScopedSocket &) = delete;
+
+  SOCKET get() const { return socket_; }
+  bool valid() const { return socket_ != INVALID_SOCKET; }
+  SOCKET release() {
+    const SOCKET s = socket_;
+    socket_ = INVALID_SOCKET;
+    return s;
+  }
+  // Closes the socket held, if any, and holds s instead.
+  void reset(SOCKET s = INVALID_SOCKET) {
+    if (socket_ != INVALID_SOCKET) winsock::closesocket(socket_);
+    socket_ = s;
+  }
+
+ private:
+  SOCKET socket_;
+};
+
 }  // namespace tarnwick
 
 #endif

@@ -9,25 +9,30 @@
 
 #include "platform/ipx.h"
 #include "platform/sockets.h"
+#include "platform/text.h"
 #include "platform/ticks.h"
+#include "snmp/codec_result.h"
+#include "snmp/load_result.h"
 #include "snmp/oid_decode.h"
 #include "snmp/oid_encode.h"
 #include "snmp/snmp.h"
+#include "snmp/snmp_wire.h"
 
 namespace {
 
 using tarnwick::DISCOVERY_RECORD;
 using tarnwick::GetTickCount;
-using tarnwick::INVALID_SOCKET;
+using tarnwick::kDiscoveryFailed;
+using tarnwick::kDiscoveryRan;
+using tarnwick::kIpxSnmpSocket;
 using tarnwick::kMaxDatagram;
 using tarnwick::kMessageBufferSize;
+using tarnwick::kSnmpPort;
 using tarnwick::OID_MESS;
+using tarnwick::ScopedSocket;
 using tarnwick::SOCKET;
 using tarnwick::SOCKET_ERROR;
 namespace winsock = tarnwick::winsock;
-
-constexpr uint16_t kSnmpPort = 161;
-constexpr uint16_t kIpxSnmpSocket = 0x900F;
 
 // The most records one discovery keeps. A /16 is the largest IPv4 broadcast
 // domain there is in practice, and its 65,536 addresses each answering once
@@ -62,7 +67,7 @@ uint32_t BeginDiscovery(SNMP &handle, int seconds) {
 // only its record is dropped.
 void KeepAnswer(SNMP &handle, int received, const char *address) {
   tarnwick::OIDDecode decoder;
-  if (decoder.DecodeResponse(&handle, handle.receiveBuffer, static_cast<uint16_t>(received)) != 0) return;
+  if (decoder.DecodeResponse(&handle, handle.receiveBuffer, static_cast<uint16_t>(received)) != tarnwick::kCodecOk) return;
   if (handle.errorStatus != 0) return;
   if (handle.discoveryRecords.size() >= kMaxDiscoveryRecords) return;
 
@@ -92,7 +97,7 @@ bool SendRequest(SNMP &handle, SOCKET s, const sockaddr *to, int toLength, SendF
   unsigned char request[kMessageBufferSize];
   uint16_t length = 0;
   tarnwick::OIDEncode encoder;
-  if (encoder.EncodeRequest(&handle, request, &length) != 0) return false;
+  if (encoder.EncodeRequest(&handle, request, &length) != tarnwick::kCodecOk) return false;
   send(s, request, length, 0, to, toLength);  // a lost send just finds no answers
   return true;
 }
@@ -106,56 +111,44 @@ bool MakeNonBlockingBroadcast(SOCKET s) {
 
 // Both IPv4 forms; localAddress null for the unbound one.
 int DiscoverIpFrom(SNMP &handle, const char *destination, const char *localAddress, uint32_t milliseconds) {
-  SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
-  if (s == INVALID_SOCKET) return 0;
+  ScopedSocket s(winsock::socket(AF_INET, SOCK_DGRAM, 0));
+  if (!s.valid()) return kDiscoveryFailed;
   if (localAddress) {
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = winsock::inet_addr(localAddress);
     local.sin_port = 0;
-    if (winsock::bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) == SOCKET_ERROR) {
-      winsock::closesocket(s);
-      return 0;
-    }
+    if (winsock::bind(s.get(), reinterpret_cast<sockaddr *>(&local), sizeof local) == SOCKET_ERROR)
+      return kDiscoveryFailed;
   }
-  if (!MakeNonBlockingBroadcast(s)) {
-    winsock::closesocket(s);
-    return 0;
-  }
+  if (!MakeNonBlockingBroadcast(s.get())) return kDiscoveryFailed;
   // A text that inet_addr rejects gives INADDR_NONE, the limited broadcast
   // address, so the request then goes to 255.255.255.255.
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_addr.s_addr = winsock::inet_addr(destination);
   peer.sin_port = htons(kSnmpPort);
-  if (!SendRequest(handle, s, reinterpret_cast<sockaddr *>(&peer), sizeof peer, winsock::sendto)) {
-    winsock::closesocket(s);
-    return 0;
-  }
+  if (!SendRequest(handle, s.get(), reinterpret_cast<sockaddr *>(&peer), sizeof peer, winsock::sendto))
+    return kDiscoveryFailed;
 
-  // Each pass takes at most one datagram. A pass used to look for 10
-  // microseconds only, so the loop kept a core busy for the whole time-out;
-  // it now waits for readability up to what remains of the time-out, which
-  // keeps the same datagrams, records, order and end time at almost no cost.
+  // Each pass takes at most one datagram. It waits for readability up to
+  // what remains of the time-out rather than polling, so a discovery costs
+  // next to no processor time however long it runs, and still ends when its
+  // time-out has passed.
   const uint32_t start = GetTickCount();
   do {
     const uint32_t elapsed = GetTickCount() - start;
     const uint32_t remaining = elapsed < milliseconds ? milliseconds - elapsed : 0;
-    winsock::fd_set readable;
-    winsock::fd_zero(&readable);
-    winsock::fd_add(s, &readable);
-    timeval wait{static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>(remaining % 1000 * 1000)};
-    if (winsock::select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+    const timeval wait{static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>(remaining % 1000 * 1000)};
+    if (tarnwick::WaitForSocket(s.get(), tarnwick::Readiness::kRead, wait) <= 0) continue;
 
     int peerLength = sizeof peer;
-    int received = winsock::recvfrom(s, handle.receiveBuffer, kMaxDatagram, 0, reinterpret_cast<sockaddr *>(&peer),
-                                     &peerLength);
+    int received = winsock::recvfrom(s.get(), handle.receiveBuffer, kMaxDatagram, 0,
+                                     reinterpret_cast<sockaddr *>(&peer), &peerLength);
     if (received == SOCKET_ERROR) continue;
     KeepAnswer(handle, received, winsock::inet_ntoa(peer.sin_addr));
   } while (GetTickCount() - start < milliseconds);
-
-  winsock::closesocket(s);
-  return 1;
+  return kDiscoveryRan;
 }
 
 // The network number of an IPX destination: its first eight characters as
@@ -164,18 +157,11 @@ int DiscoverIpFrom(SNMP &handle, const char *destination, const char *localAddre
 // has no single reading, so it is refused rather than guessed at (a "%2x"
 // scan would take a lone digit as the whole byte, and read past the end of a
 // text shorter than its pairs).
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ReadIpxNetwork(const char *text, unsigned char network[4]) {
   for (size_t i = 0; i < 4; ++i) {
-    const int high = HexDigit(text[2 * i]);
+    const int high = tarnwick::HexDigit(text[2 * i]);
     if (high < 0) return false;  // also the end of the text
-    const int low = HexDigit(text[2 * i + 1]);
+    const int low = tarnwick::HexDigit(text[2 * i + 1]);
     if (low < 0) return false;
     network[i] = static_cast<unsigned char>(high << 4 | low);
   }
@@ -219,45 +205,40 @@ int SNMP::DiscoverIpBound(const char *destination, const char *localAddress, uin
 int SNMP::DiscoverIpx(const char *destination, uint32_t milliseconds) {
   using tarnwick::SOCKADDR_IPX;
   namespace ipx = tarnwick::ipx;
-  SOCKET s = ipx::socket(tarnwick::kAF_IPX, SOCK_DGRAM, tarnwick::NSPROTO_IPX);
-  if (s == INVALID_SOCKET) return 0;
+  ScopedSocket s(ipx::socket(tarnwick::kAF_IPX, SOCK_DGRAM, tarnwick::NSPROTO_IPX));
+  if (!s.valid()) return kDiscoveryFailed;
   SOCKADDR_IPX peer{};
   peer.sa_family = tarnwick::kAF_IPX;
-  if (ipx::bind(s, reinterpret_cast<sockaddr *>(&peer), sizeof peer) == SOCKET_ERROR ||
-      !ReadIpxNetwork(destination, peer.sa_netnum) || !MakeNonBlockingBroadcast(s)) {
-    ipx::closesocket(s);
-    return 0;
-  }
+  if (ipx::bind(s.get(), reinterpret_cast<sockaddr *>(&peer), sizeof peer) == SOCKET_ERROR ||
+      !ReadIpxNetwork(destination, peer.sa_netnum) || !MakeNonBlockingBroadcast(s.get()))
+    return kDiscoveryFailed;
   std::memset(peer.sa_nodenum, 0xFF, sizeof peer.sa_nodenum);
   peer.sa_socket = htons(kIpxSnmpSocket);
-  if (!SendRequest(*this, s, reinterpret_cast<sockaddr *>(&peer), sizeof peer, ipx::sendto)) {
-    ipx::closesocket(s);
-    return 0;
-  }
+  if (!SendRequest(*this, s.get(), reinterpret_cast<sockaddr *>(&peer), sizeof peer, ipx::sendto))
+    return kDiscoveryFailed;
 
   const uint32_t start = GetTickCount();
   do {
     tarnwick::Sleep(1);
     int peerLength = sizeof peer;
-    int received = ipx::recvfrom(s, receiveBuffer, kMaxDatagram, 0, reinterpret_cast<sockaddr *>(&peer), &peerLength);
+    int received =
+        ipx::recvfrom(s.get(), receiveBuffer, kMaxDatagram, 0, reinterpret_cast<sockaddr *>(&peer), &peerLength);
     if (received == SOCKET_ERROR) continue;
     char address[21];
     FormatIpxSender(peer, address);
     KeepAnswer(*this, received, address);
   } while (GetTickCount() - start < milliseconds);
-
-  ipx::closesocket(s);
-  return 1;
+  return kDiscoveryRan;
 }
 
 int SNMP::GetDiscoveryRecord(int index, DISCOVERY_VALUE *out, int count) {
-  if (index < 0 || static_cast<size_t>(index) >= discoveryRecords.size()) return 1;
+  if (index < 0 || static_cast<size_t>(index) >= discoveryRecords.size()) return tarnwick::kNoSuchRecord;
   const DISCOVERY_RECORD &record = discoveryRecords[index];
-  if (count < static_cast<int>(record.values.size())) return 2;
+  if (count < static_cast<int>(record.values.size())) return tarnwick::kOutputTooShort;
   CopyText(out[0].address, sizeof out[0].address, record.address);
   out[0].errorStatus = record.errorStatus;
   for (size_t j = 0; j < record.values.size(); ++j) ToDiscoveryValue(&record.values[j], &out[j]);
-  return 0;
+  return tarnwick::kRecordWritten;
 }
 
 void SNMP::ToDiscoveryValue(const OID_VALUE *value, DISCOVERY_VALUE *out) {

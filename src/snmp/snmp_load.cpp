@@ -9,8 +9,11 @@
 #include "platform/ipx.h"
 #include "platform/sockets.h"
 #include "snmp/oid_decode.h"
+#include "snmp/codec_result.h"
+#include "snmp/load_result.h"
 #include "snmp/oid_encode.h"
 #include "snmp/snmp.h"
+#include "snmp/snmp_wire.h"
 
 namespace tw = tarnwick;
 namespace winsock = tarnwick::winsock;
@@ -18,22 +21,18 @@ namespace ipx = tarnwick::ipx;
 
 namespace {
 
-constexpr uint16_t kSnmpPort = 161;
-constexpr uint16_t kIpxSnmpSocket = 0x900F;  // the SNMP agent socket of RFC 1420
+using tw::kIpxSnmpSocket;
+using tw::kSnmpPort;
+
 constexpr int kIpxAddressBytes = 10;         // network number 4, node number 6
 
 // The socket and destination of one run.
 struct Run {
-  tw::SOCKET socket = tw::INVALID_SOCKET;
+  tw::ScopedSocket socket;
   sockaddr_storage storage;  // the destination of the IPv4 and IPX transports
   const sockaddr *destination = nullptr;
   int destinationLength = 0;
 };
-
-void Close(Run &run) {
-  if (run.socket != tw::INVALID_SOCKET) winsock::closesocket(run.socket);
-  run.socket = tw::INVALID_SOCKET;
-}
 
 // The handle's wait in microseconds. A negative part counts as 0: the
 // readiness wait takes no negative time, and the nearest sensible reading of
@@ -73,23 +72,19 @@ bool ReadIpxAddress(const std::string &text, unsigned char bytes[kIpxAddressByte
   return true;
 }
 
-// Makes the socket and destination of the handle's transport: 0, -1 (no
-// socket, or the IPX socket would not bind), or 5 (a malformed IPX text).
+// Makes the socket and destination of the handle's transport: kLoadOk,
+// kLoadNoAnswer (no socket, or the IPX socket would not bind) or
+// kLoadBadIpxAddress. A socket made on the way closes with the run.
 int OpenRun(const SNMP &h, Run &run) {
   if (h.protocol == SNMP_PROTOCOL_IPX) {
-    run.socket = ipx::socket(tw::kAF_IPX, SOCK_DGRAM, tw::NSPROTO_IPX);
-    if (run.socket == tw::INVALID_SOCKET) return -1;
+    run.socket.reset(ipx::socket(tw::kAF_IPX, SOCK_DGRAM, tw::NSPROTO_IPX));
+    if (!run.socket.valid()) return tw::kLoadNoAnswer;
     tw::SOCKADDR_IPX any{};
     any.sa_family = tw::kAF_IPX;
-    if (ipx::bind(run.socket, reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0) {
-      Close(run);
-      return -1;
-    }
+    if (ipx::bind(run.socket.get(), reinterpret_cast<const sockaddr *>(&any), sizeof any) != 0)
+      return tw::kLoadNoAnswer;
     unsigned char bytes[kIpxAddressBytes];
-    if (!ReadIpxAddress(h.addressText, bytes)) {
-      Close(run);
-      return 5;
-    }
+    if (!ReadIpxAddress(h.addressText, bytes)) return tw::kLoadBadIpxAddress;
     tw::SOCKADDR_IPX to{};
     to.sa_family = tw::kAF_IPX;
     std::memcpy(to.sa_netnum, bytes, 4);
@@ -98,18 +93,18 @@ int OpenRun(const SNMP &h, Run &run) {
     std::memcpy(&run.storage, &to, sizeof to);
     run.destination = reinterpret_cast<const sockaddr *>(&run.storage);
     run.destinationLength = sizeof to;
-    return 0;
+    return tw::kLoadOk;
   }
   if (h.useAddressInfo == 1) {
     const addrinfo &info = h.addressInfo;
-    run.socket = winsock::socket(info.ai_family, info.ai_socktype, info.ai_protocol);
-    if (run.socket == tw::INVALID_SOCKET) return -1;
+    run.socket.reset(winsock::socket(info.ai_family, info.ai_socktype, info.ai_protocol));
+    if (!run.socket.valid()) return tw::kLoadNoAnswer;
     run.destination = info.ai_addr;
     run.destinationLength = static_cast<int>(info.ai_addrlen);
-    return 0;
+    return tw::kLoadOk;
   }
-  run.socket = winsock::socket(AF_INET, SOCK_DGRAM, 0);
-  if (run.socket == tw::INVALID_SOCKET) return -1;
+  run.socket.reset(winsock::socket(AF_INET, SOCK_DGRAM, 0));
+  if (!run.socket.valid()) return tw::kLoadNoAnswer;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(kSnmpPort);
@@ -117,78 +112,55 @@ int OpenRun(const SNMP &h, Run &run) {
   std::memcpy(&run.storage, &to, sizeof to);
   run.destination = reinterpret_cast<const sockaddr *>(&run.storage);
   run.destinationLength = sizeof to;
-  return 0;
-}
-
-// The same family, address and port (IPX: network, node and socket).
-bool SameSender(const sockaddr *to, const sockaddr_storage &from) {
-  if (to->sa_family != from.ss_family) return false;
-  if (to->sa_family == AF_INET) {
-    const auto *a = reinterpret_cast<const sockaddr_in *>(to);
-    const auto *b = reinterpret_cast<const sockaddr_in *>(&from);
-    return a->sin_addr.s_addr == b->sin_addr.s_addr && a->sin_port == b->sin_port;
-  }
-  if (to->sa_family == AF_INET6) {
-    const auto *a = reinterpret_cast<const sockaddr_in6 *>(to);
-    const auto *b = reinterpret_cast<const sockaddr_in6 *>(&from);
-    return std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0 && a->sin6_port == b->sin6_port;
-  }
-  if (to->sa_family == tw::kAF_IPX) {
-    tw::SOCKADDR_IPX a, b;
-    std::memcpy(&a, to, sizeof a);
-    std::memcpy(&b, &from, sizeof b);
-    return std::memcmp(a.sa_netnum, b.sa_netnum, 4) == 0 && std::memcmp(a.sa_nodenum, b.sa_nodenum, 6) == 0 &&
-           a.sa_socket == b.sa_socket;
-  }
-  return false;
+  return tw::kLoadOk;
 }
 
 // The answer comes from the destination and carries the request's
 // request-id, read from its header before anything of it is decoded.
 bool IsAnswer(const SNMP &h, const Run &run, const sockaddr_storage &sender, int received) {
-  if (!SameSender(run.destination, sender)) return false;
+  if (!tw::SameSender(run.destination, sender)) return false;
   int32_t id = 0;
   tw::OIDDecode decoder;
-  if (decoder.ReadRequestId(h.receiveBuffer, static_cast<uint16_t>(received), &id) != 0) return false;
+  if (decoder.ReadRequestId(h.receiveBuffer, static_cast<uint16_t>(received), &id) != tw::kCodecOk) return false;
   return id == h.requestId;
 }
 
 // Steps 2 to 5 of a run: socket and destination, the send of the requestLength
-// bytes of sendBuffer, the answer wait and the close. 0 with the answer's
-// length in *received, or -1 or 5.
+// bytes of sendBuffer, the answer wait and the close. kLoadOk with the
+// answer's length in *received, or an OpenRun failure or kLoadNoAnswer.
 int SendAndTakeAnswer(SNMP &h, int *received) {
   Run run;
   const int opened = OpenRun(h, run);
-  if (opened != 0) return opened;
+  if (opened != tw::kLoadOk) return opened;
 
   h.sentLength = h.requestLength;
   // A send that did not happen shows as an answer that never comes.
-  (void)h.SendTo(run.socket, h.sendBuffer, h.requestLength, run.destination, run.destinationLength);
+  (void)h.SendTo(run.socket.get(), h.sendBuffer, h.requestLength, run.destination, run.destinationLength);
 
   const SNMP::Clock::time_point start = SNMP::Clock::now();
   const int64_t wait = WaitMicroseconds(h);
   for (;;) {
     sockaddr_storage sender;
     int senderLength = sizeof sender;
-    const int n = h.ReceiveFrom(run.socket, h.receiveBuffer, tw::kMaxDatagram, reinterpret_cast<sockaddr *>(&sender),
+    const int n = h.ReceiveFrom(run.socket.get(), h.receiveBuffer, tw::kMaxDatagram, reinterpret_cast<sockaddr *>(&sender),
                                 &senderLength, start);
     if (n < 0) break;
     if (IsAnswer(h, run, sender, n)) {
-      Close(run);
       *received = n;
-      return 0;
+      return tw::kLoadOk;
     }
     // Dropped. Looking again once the wait has run out would let a stream of
     // stray datagrams hold the caller past its wait.
     if (ElapsedMicroseconds(start) >= wait) break;
   }
-  Close(run);
-  return -1;
+  return tw::kLoadNoAnswer;
 }
 
 int DecodeAnswer(SNMP &h, int received) {
   tw::OIDDecode decoder;
-  return decoder.DecodeResponse(&h, h.receiveBuffer, static_cast<uint16_t>(received)) == 0 ? 0 : -3;
+  return decoder.DecodeResponse(&h, h.receiveBuffer, static_cast<uint16_t>(received)) == tw::kCodecOk
+             ? tw::kLoadOk
+             : tw::kLoadNotDecodable;
 }
 
 bool AnswerTooLong(const tw::OID_MESS *item) {
@@ -212,27 +184,27 @@ int SNMP::LoadEx(int reserved) {
 }
 
 int SNMP::LoadGet(int) {
-  requestId = static_cast<int32_t>(static_cast<uint32_t>(requestId) + 1u);  // wraps to -2147483648
+  requestId = tw::NextRequestId(requestId);
   const int result = Exchange();
-  if (result != 0) return result;
+  if (result != tw::kLoadOk) return result;
   if (errorStatus != 0) return errorStatus;
   for (const tw::OID_MESS *item : items)
-    if (AnswerTooLong(item)) return -10;
-  return 0;
+    if (AnswerTooLong(item)) return tw::kLoadAnswerTooLong;
+  return tw::kLoadOk;
 }
 
 int SNMP::LoadSet(int) {
-  requestId = static_cast<int32_t>(static_cast<uint32_t>(requestId) + 1u);
+  requestId = tw::NextRequestId(requestId);
   for (tw::OID_MESS *item : items)
     if (item->requestType == SNMP_TYPE_HEX) ConvertHexValue(item);
   const int result = Exchange();
-  if (result != 0) return result;
+  if (result != tw::kLoadOk) return result;
   if (errorStatus != 0) return errorStatus;
   for (const tw::OID_MESS *item : items) {
-    if (item->answerType != item->requestType) return -11;
-    if (AnswerTooLong(item)) return -10;
+    if (item->answerType != item->requestType) return tw::kLoadTypeMismatch;
+    if (AnswerTooLong(item)) return tw::kLoadAnswerTooLong;
   }
-  return 0;
+  return tw::kLoadOk;
 }
 
 int SNMP::Exchange() {
@@ -242,40 +214,36 @@ int SNMP::Exchange() {
     tw::OIDEncode encoder;
     encoded = encoder.EncodeRequest(this, sendBuffer, &length);
   }
-  if (encoded != 0) {
+  if (encoded != tw::kCodecOk) {
     // The encoder leaves a partial message in sendBuffer. Forgetting the
     // length keeps QuickLoad from sending those bytes as a request.
     requestLength = 0;
-    return -2;
+    return tw::kLoadNotEncodable;
   }
   requestLength = length;
   int received = 0;
   const int result = SendAndTakeAnswer(*this, &received);
-  if (result != 0) return result;
+  if (result != tw::kLoadOk) return result;
   return DecodeAnswer(*this, received);
 }
 
 int SNMP::QuickLoad() {
   // No load has encoded a request on this handle (or the last one could not
   // encode it): there is nothing to send again, and nothing is sent.
-  if (requestLength == 0) return -2;
+  if (requestLength == 0) return tw::kLoadNotEncodable;
   int received = 0;
   const int result = SendAndTakeAnswer(*this, &received);
-  if (result != 0) return result;
-  if (DecodeAnswer(*this, received) != 0) return -3;
+  if (result != tw::kLoadOk) return result;
+  if (DecodeAnswer(*this, received) != tw::kLoadOk) return tw::kLoadNotDecodable;
   for (const tw::OID_MESS *item : items) {
-    if (operation == SNMP_OP_SET && item->answerType != item->requestType) return -11;
-    if (AnswerTooLong(item)) return -10;
+    if (operation == SNMP_OP_SET && item->answerType != item->requestType) return tw::kLoadTypeMismatch;
+    if (AnswerTooLong(item)) return tw::kLoadAnswerTooLong;
   }
-  return 0;
+  return tw::kLoadOk;
 }
 
 int SNMP::SendTo(int socket, const unsigned char *data, int length, const sockaddr *to, int toLength) {
-  winsock::fd_set writable;
-  winsock::fd_zero(&writable);
-  winsock::fd_add(socket, &writable);
-  const timeval wait = ToTimeval(WaitMicroseconds(*this));
-  if (winsock::select(0, nullptr, &writable, nullptr, &wait) <= 0) return -1;
+  if (tw::WaitForSocket(socket, tw::Readiness::kWrite, ToTimeval(WaitMicroseconds(*this))) <= 0) return -1;
   const int sent = to->sa_family == tw::kAF_IPX ? ipx::sendto(socket, data, length, 0, to, toLength)
                                                  : winsock::sendto(socket, data, length, 0, to, toLength);
   return sent == tw::SOCKET_ERROR ? -1 : sent;
@@ -289,11 +257,7 @@ int SNMP::ReceiveFrom(int socket, unsigned char *buffer, int size, sockaddr *fro
   // already arrived.
   int64_t left = WaitMicroseconds(*this) - ElapsedMicroseconds(waitStart);
   if (left < 0) left = 0;
-  winsock::fd_set readable;
-  winsock::fd_zero(&readable);
-  winsock::fd_add(socket, &readable);
-  const timeval wait = ToTimeval(left);
-  if (winsock::select(0, &readable, nullptr, nullptr, &wait) <= 0) return -1;
+  if (tw::WaitForSocket(socket, tw::Readiness::kRead, ToTimeval(left)) <= 0) return -1;
   const int n = protocol == SNMP_PROTOCOL_IPX ? ipx::recvfrom(socket, buffer, size, 0, from, fromLength)
                                               : winsock::recvfrom(socket, buffer, size, 0, from, fromLength);
   return n == tw::SOCKET_ERROR ? -1 : n;

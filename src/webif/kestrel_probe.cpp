@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text.h"
 #include "webif/web_log.h"
 
 namespace tarnwick {
@@ -18,13 +19,6 @@ constexpr int32_t kMaxHexBytes = (kHexTextSize - 2) / 2;
 
 std::string CommunityText(const OCTETS &community) {
   return community.data ? std::string(reinterpret_cast<const char *>(community.data), community.length) : std::string();
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The capability records as hex digits, every character past the digits
