@@ -24,7 +24,8 @@
  *      one-call       as the loads, plus -1 host does not resolve, 5 no usable
  *                     address, resolver failures as Windows Sockets codes
  *                     (11001 host not found, 11002, 11003, 11004, 10047, ...).
- *      gmain family   0 ok; 5 failure; resolver codes as above.
+ *      gmain family   0 ok; >0 the answer's SNMP error-status; 5 failure;
+ *                     resolver codes as above.
  *      web interface  0 ok; 99 not built or not sent; 401 credentials refused;
  *                     1000 an HTTPS step failed; 1001..1006 device codes -1..-6;
  *                     1099 other device code; 1098 type outside the table;
@@ -90,7 +91,10 @@ typedef struct OCTETS {
 } OCTETS;
 
 /* One object: dotted OID text, value bytes or text, and for types 2 and 65
- * the number itself in length. length of types 4, 7 and 64 is 0..256. */
+ * the number itself in length. length of types 4, 7 and 64 is 0..256.
+ * Written from an answer, the OID texts (name, and an OBJECT IDENTIFIER
+ * value) hold every arc in full 32 bits, written signed: an arc of 2^31 or
+ * more reads as a negative number. */
 typedef struct OID_VALUE {
     char oid[512];
     char value[256];
@@ -143,7 +147,8 @@ typedef struct MIB_REQUEST {
 /* One value of a discovery record; address and errorStatus are written in
  * the first element of the caller's array only. value holds the text or bytes
  * of types 4, 6 and 64 followed by a NUL, length their count; for types 2 and
- * 65 length is the number; any other type has an empty value and length 0. */
+ * 65 length is the number; any other type has an empty value and length 0.
+ * OID texts are written as in OID_VALUE (arcs signed). */
 typedef struct DISCOVERY_VALUE {
     char address[21];
     char oid[512];
@@ -236,11 +241,12 @@ TW_API int QuickLoad(SNMP *handle);
 /* ---- One-call requests and utilities ------------------------------------ */
 
 /* Get, get-next or set of a whole block over IPv4 (host: dotted text or a
- * host name); only for a get, and only with result 0, are the answers
- * written back into the block. 0 ok; -1 host does not resolve (nothing
- * sent); -2 the block breaks its limits (count above 25, an OID text of 512
- * characters or more, a length outside 0..256 for types other than 2 and
- * 65; nothing sent); otherwise the handle-load codes. */
+ * host name, whose first address in the resolver's order, that of the hosts
+ * file or the name server, is used); only for a get, and only with result
+ * 0, are the answers written back into the block. 0 ok; -1 host does not
+ * resolve (nothing sent); -2 the block breaks its limits (count above 25, an
+ * OID text of 512 characters or more, a length outside 0..256 for types
+ * other than 2 and 65; nothing sent); otherwise the handle-load codes. */
 TW_API int GetSetMIBs(MIB_REQUEST *request);
 /* Exactly as GetSetMIBs. */
 TW_API int GetSetMIBs2(MIB_REQUEST *request);
@@ -251,12 +257,12 @@ TW_API int GetSetMIBs2(MIB_REQUEST *request);
 TW_API int GetSetMIBsV6(MIB_REQUEST *request);
 /* Exactly as GetSetMIBsV6. */
 TW_API int GetSetMIBs2V6(MIB_REQUEST *request);
-/* The local IPv4 addresses as dotted texts, entry i at
- * buffer + i * entrySize, each cut to entrySize - 1 characters and a NUL:
- * the number written (all the host has); -1 host name unreadable (no
- * WinsockStart); -2 host name does not resolve; -3 maxCount entries written
- * and there may be more (also, with nothing written, for maxCount or
- * entrySize below 1). */
+/* The local IPv4 addresses as dotted texts in the resolver's order (that of
+ * the hosts file or the name server), entry i at buffer + i * entrySize,
+ * each cut to entrySize - 1 characters and a NUL: the number written (all
+ * the host has); -1 host name unreadable (no WinsockStart); -2 host name does
+ * not resolve; -3 maxCount entries written and there may be more (also, with
+ * nothing written, for maxCount or entrySize below 1). */
 TW_API int GetMyIPAddress(char *buffer, int entrySize, int maxCount);
 /* Stores the library version (2.3): 0. */
 TW_API int Get_VersionInfo(double *version);
@@ -310,7 +316,10 @@ TW_API const char *GetIP(void);
  * SetIP2 target; each answer type must equal vars[i].type. 0 ok; the answer's
  * error-status (vars untouched); 5 failure (also a count out of range, an
  * octet answer over vars[i].octets->capacity); a resolver code on the
- * IPv6-aware road. */
+ * IPv6-aware road. A count below the block's gives 5 with nothing sent: only
+ * the read's first count varbinds get value buffers, and an octet answer to
+ * a varbind beyond them would be written through its octets pointer, which
+ * the caller does not supply. */
 TW_API int gmain(SNMP_MSG *msg, GMAIN_VAR *vars, int count);
 /* As gmain from host, without the type test: integer answers (types 1, 2, 65,
  * 66, 67) go to intValue, octets (4, 64, 68) to octets; other types leave
@@ -326,7 +335,9 @@ TW_API int gmain2_timeout(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char 
  * 1098 and nothing sent when a record's type is not 1..3; 99 for count 0.
  * The device's certificate is checked (system CAs and the
  * CertificateAuthorityFile setting; VerifyDeviceCertificate 0 turns checking
- * off); user and password go out only after a 401, never by Basic. */
+ * off); user and password go out only after a 401, never by Basic. The
+ * web-interface requests follow redirects (HTTPS to HTTPS only) and never
+ * carry the credentials to another host name or port. */
 TW_API int SetMibViaHttps(SET_MIB_ITEM *items, int count, const char *host, const char *user,
                           const char *password);
 /* The HTTP status of the password check: 200 when the device accepted, 401

@@ -20,8 +20,6 @@ using ADDRINFOA = addrinfo;
 // Windows Sockets codes of resolver failures beyond those of sockets.h.
 constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
 constexpr int WSATYPE_NOT_FOUND = 10109;
-constexpr int WSATRY_AGAIN = 11002;
-constexpr int WSANO_RECOVERY = 11003;
 
 // The Windows Sockets code of a getaddrinfo/getnameinfo result (0 stays 0).
 int WinsockErrorFromEai(int eai);

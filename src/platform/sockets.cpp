@@ -89,6 +89,7 @@ struct HostEntryStorage {
   std::vector<in_addr> addresses;
   std::vector<char *> addressList;
   char *aliases[1] = {nullptr};
+  std::vector<char> lookUp;  // gethostbyname_r's working buffer, grown as it asks
 
   hostent *Publish() {
     addressList.clear();
@@ -156,6 +157,18 @@ int WinsockErrorFromErrno(int err) {
     case ECONNREFUSED: return WSAECONNREFUSED;
     case EHOSTUNREACH: return WSAEHOSTUNREACH;
     default: return WSAEINVAL;
+  }
+}
+
+int WinsockErrorFromHerrno(int herr) {
+  switch (herr) {
+    case HOST_NOT_FOUND: return WSAHOST_NOT_FOUND;
+    case TRY_AGAIN: return WSATRY_AGAIN;
+    case NO_DATA: return WSANO_DATA;
+    // NO_RECOVERY, and NETDB_INTERNAL (a system call failed inside the
+    // resolver), which Windows has no code of its own for: a retry does not
+    // mend either.
+    default: return WSANO_RECOVERY;
   }
 }
 
@@ -347,22 +360,46 @@ int gethostname(char *name, int length) {
 
 hostent *gethostbyname(const char *name) {
   if (!RequireStarted()) return nullptr;
+  if (!name) {
+    t_lastError = WSAHOST_NOT_FOUND;
+    return nullptr;
+  }
+  // An address text is read as getaddrinfo reads it (also hexadecimal and
+  // IPv4-mapped forms, which gethostbyname_r would send to the name
+  // service); it has one address, so there is no order to lose.
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_DGRAM;
-  addrinfo *list = nullptr;
-  int rc = ::getaddrinfo(name, nullptr, &hints, &list);
-  if (rc != 0 || !list) {
-    t_lastError = (rc == EAI_AGAIN) ? 11002 : WSAHOST_NOT_FOUND;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo *numeric = nullptr;
+  if (::getaddrinfo(name, nullptr, &hints, &numeric) == 0 && numeric) {
+    t_host.name = name;
+    t_host.addresses.assign(1, reinterpret_cast<sockaddr_in *>(numeric->ai_addr)->sin_addr);
+    ::freeaddrinfo(numeric);
+    return t_host.Publish();
+  }
+  // A name goes to gethostbyname_r rather than getaddrinfo: getaddrinfo
+  // sorts the addresses (loopback and reachable ones first), gethostbyname_r
+  // keeps the order of the hosts file or the name server's answer.
+  std::vector<char> &buffer = t_host.lookUp;
+  if (buffer.empty()) buffer.resize(1024);
+  hostent result{};
+  hostent *found = nullptr;
+  int herr = 0;
+  int rc;
+  while ((rc = ::gethostbyname_r(name, &result, buffer.data(), buffer.size(), &found, &herr)) == ERANGE)
+    buffer.resize(buffer.size() * 2);
+  if (rc != 0 || !found) {
+    t_lastError = WinsockErrorFromHerrno(herr);
     return nullptr;
   }
-  t_host.name = list->ai_canonname ? list->ai_canonname : name;
+  t_host.name = found->h_name ? found->h_name : name;
   t_host.addresses.clear();
-  for (addrinfo *a = list; a; a = a->ai_next) {
-    if (a->ai_family != AF_INET) continue;
-    t_host.addresses.push_back(reinterpret_cast<sockaddr_in *>(a->ai_addr)->sin_addr);
+  for (char **a = found->h_addr_list; a && *a; ++a) {
+    in_addr address;
+    std::memcpy(&address, *a, sizeof address);
+    t_host.addresses.push_back(address);
   }
-  ::freeaddrinfo(list);
   return t_host.Publish();
 }
 

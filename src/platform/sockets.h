@@ -92,10 +92,14 @@ constexpr int WSAEHOSTUNREACH = 10065;
 constexpr int WSAVERNOTSUPPORTED = 10092;
 constexpr int WSANOTINITIALISED = 10093;
 constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSATRY_AGAIN = 11002;
+constexpr int WSANO_RECOVERY = 11003;
 constexpr int WSANO_DATA = 11004;
 
 // Maps an errno value to the Windows Sockets code.
 int WinsockErrorFromErrno(int err);
+// Maps a host-entry look-up's h_errno value to the Windows Sockets code.
+int WinsockErrorFromHerrno(int herr);
 
 namespace winsock {
 
@@ -133,6 +137,8 @@ int recv(SOCKET s, void *buffer, int size, int flags);
 
 int gethostname(char *name, int length);
 // Host entries live in thread-local storage until the thread's next call.
+// The addresses come in the resolver's own order (the hosts file's or the
+// name server's), which callers that take "the first address" rely on.
 hostent *gethostbyname(const char *name);
 hostent *gethostbyaddr(const void *address, int length, int family);
 uint32_t inet_addr(const char *text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,29 @@ TEST_F(OneCallScripted, ResolverBodyPicksTheAddressByPreference) {
     ASSERT_EQ(Reached(), expected);
     if (c.result != 0) {
       EXPECT_TRUE(block.Untouched(0));
+    }
+  }
+}
+
+TEST_F(OneCallScripted, Ipv4BodyTakesTheHostEntrysFirstAddress) {
+  // 192.0.2.7 on loopback, so that an agent can listen there; a resolver
+  // that sorts by scope would put 127.0.0.1 first.
+  ASSERT_EQ(std::system("ip addr replace 192.0.2.7/32 dev lo"), 0);
+  ASSERT_TRUE(tarnwick::fixtures::WriteHosts("192.0.2.7\tdoc-first\n127.0.0.1\tdoc-first\n"
+                                             "127.0.0.1\tloopback-first\n192.0.2.7\tloopback-first\n"));
+  ASSERT_TRUE(agents_.Start(R"({"agents":[{"name":"doc","listen":"192.0.2.7:161","script":[[{"answer":{}}]]},)"
+                            R"({"name":"v4","listen":"127.0.0.1:161","script":[[{"answer":{}}]]}]})"));
+  struct Case {
+    const char *host;
+    const char *agent;
+  };
+  const Case cases[] = {{"doc-first", "doc"}, {"loopback-first", "v4"}};
+  for (const Case &c : cases) {
+    for (auto entry : {GetSetMIBs, GetSetMIBs2}) {
+      SCOPED_TRACE(c.host);
+      MibBlock block(SNMP_OP_GET, c.host, {{kObject, SNMP_TYPE_NULL, 0, ""}});
+      EXPECT_EQ(entry(block.request()), 0);
+      EXPECT_EQ(NewlyReached(), std::vector<std::string>{c.agent});
     }
   }
 }

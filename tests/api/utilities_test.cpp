@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,18 +80,29 @@ TEST_F(MyIpAddress, CountsAndWritesTheHostsAddresses) {
     ASSERT_TRUE(WriteHosts(HostLines(c.addresses)));
     std::memset(buffer_, kFill, sizeof buffer_);
     EXPECT_EQ(GetMyIPAddress(buffer_, entrySize, c.maxCount), c.result);
-    std::set<std::string> got;
-    for (size_t i = 0; i < c.written; ++i) got.insert(Entry(static_cast<int>(i), entrySize));
-    // The resolver may order them, so each entry is one of the host's
-    // addresses and none comes twice.
-    EXPECT_EQ(got.size(), c.written);
-    for (const std::string &e : got)
-      EXPECT_NE(std::find(kAddresses.begin(), kAddresses.begin() + c.addresses, e), kAddresses.begin() + c.addresses)
-          << e;
-    if (c.written == c.addresses) {
-      EXPECT_EQ(got, std::set<std::string>(kAddresses.begin(), kAddresses.begin() + c.addresses));
-    }
+    for (size_t i = 0; i < c.written; ++i) EXPECT_EQ(Entry(static_cast<int>(i), entrySize), kAddresses[i]) << i;
     EXPECT_TRUE(UnwrittenFrom(c.written * entrySize));
+  }
+}
+
+TEST_F(MyIpAddress, EntriesKeepTheHostsFileOrder) {
+  // Loopback among the others: a resolver that sorts by scope would move it
+  // to the front.
+  const std::vector<std::vector<std::string>> orders = {
+      {"10.61.0.3", "127.0.0.1", "10.61.0.1"},
+      {"10.61.0.4", "10.61.0.2", "127.0.0.1"},
+  };
+  const int entrySize = 16;
+  for (const std::vector<std::string> &order : orders) {
+    std::string lines;
+    for (const std::string &a : order) lines += a + "\t" + HostName() + "\n";
+    SCOPED_TRACE(lines);
+    ASSERT_TRUE(WriteHosts(lines));
+    std::memset(buffer_, kFill, sizeof buffer_);
+    ASSERT_EQ(GetMyIPAddress(buffer_, entrySize, 8), static_cast<int>(order.size()));
+    std::vector<std::string> got;
+    for (size_t i = 0; i < order.size(); ++i) got.push_back(Entry(static_cast<int>(i), entrySize));
+    EXPECT_EQ(got, order);
   }
 }
 

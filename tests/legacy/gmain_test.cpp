@@ -57,11 +57,13 @@ struct WinsockForTest {
 
 class Gmain : public ::testing::Test {
  protected:
-  // dual.test has both loopback addresses, v4only.test the IPv4 one. (::1
+  // dual.test has both loopback addresses, v4only.test the IPv4 one,
+  // ordered.test a documentation address before loopback. (::1
   // alone would not name an IPv6-only host: the host-name look-up of IPv4
   // addresses maps ::1 of the hosts file to 127.0.0.1.)
   static void SetUpTestSuite() {
-    ASSERT_TRUE(fixtures::WriteHosts("127.0.0.1\tdual.test\n::1\tdual.test\n127.0.0.1\tv4only.test\n"));
+    ASSERT_TRUE(fixtures::WriteHosts("127.0.0.1\tdual.test\n::1\tdual.test\n127.0.0.1\tv4only.test\n"
+                                     "192.0.2.7\tordered.test\n127.0.0.1\tordered.test\n"));
   }
   void SetUp() override {
     WritePreference(registry_, 0);
@@ -327,6 +329,7 @@ TEST_F(Gmain, SetIP2CutsTheTextAndGetIPGivesTheAddress) {
       {"x127.0.0.1", 1, "127.0.0.1", "127.0.0.1"},  // no space: all after the first character
       {"127.0.0.1 a b", 1, "27.0.0.1", "27.0.0.1"},
       {"xv4only.test rest", 1, "127.0.0.1", "v4only.test"},
+      {"xordered.test", 1, "192.0.2.7", "ordered.test"},  // the first address of the hosts file's order
       {"x::1", 0, "::1", "::1"},
       {"x rest", 0, "", ""},
       {"x", 0, "", ""},

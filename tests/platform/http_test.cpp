@@ -252,6 +252,44 @@ TEST_F(HttpLayer, RedirectsAreFollowed) {
   EXPECT_EQ(downgrade.Run(), 302u) << "never from HTTPS to HTTP";
 }
 
+TEST_F(HttpLayer, CredentialsStayWithTheHostTheyWereGivenFor) {
+  // The same device name on another port, and another name of this host.
+  HttpsDevice otherPort(Certificates().good, "127.0.0.1", 8443);
+  HttpsDevice otherName(Certificates().good, "::1", 443);
+  ASSERT_TRUE(otherPort.Started());
+  ASSERT_TRUE(otherName.Started());
+  for (HttpsDevice *d : {&otherPort, &otherName}) d->Script(R"({"/next": [{"status": 200, "body": "there"}]})");
+  device_.Script(R"({"/same": [{"status": 302, "headers": [["Location", "/next"]]}],
+                     "/next": [{"status": 200, "body": "here"}],
+                     "/port": [{"status": 302, "headers": [["Location", "https://127.0.0.1:8443/next"]]}],
+                     "/name": [{"status": 302, "headers": [["Location", "https://[::1]/next"]]}]})");
+  struct Case {
+    const char *what;
+    const wchar_t *path;
+    HttpsDevice *target;  // where the redirect leads
+    const char *body;
+  } cases[] = {{"same host", L"/same", &device_, "here"},
+               {"other port", L"/port", &otherPort, "there"},
+               {"other host name", L"/name", &otherName, "there"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    device_.ClearRequests();
+    for (HttpsDevice *d : {&otherPort, &otherName}) d->ClearRequests();
+    Exchange x(L"127.0.0.1", L"GET", c.path);
+    ASSERT_TRUE(x.Credentials(WINHTTP_AUTH_SCHEME_BASIC, L"alice", L"s3cret"));
+    ASSERT_EQ(x.Run(), 200u);
+    EXPECT_EQ(x.Body(), c.body);
+    auto first = device_.Requests();
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(first[0].HasHeader("Authorization")) << "Basic goes with the first request";
+    auto followed = c.target->Requests();
+    ASSERT_FALSE(followed.empty());
+    const RecordedRequest &last = followed.back();
+    EXPECT_EQ(last.target, "/next");
+    EXPECT_EQ(last.HasHeader("Authorization"), c.target == &device_) << last.head;
+  }
+}
+
 TEST_F(HttpLayer, FailuresWhileWaitingForTheAnswerFailTheReceive) {
   device_.Script(R"({"/close": [{"action": "close"}], "/garbage": [{"action": "garbage"}]})");
   struct {

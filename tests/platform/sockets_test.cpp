@@ -197,6 +197,20 @@ TEST_F(Started, BindTakesOnlyAnAddressThatTheHostOwns) {
   EXPECT_EQ(std::system("ip link del twsock0"), 0);
 }
 
+TEST(HostEntryCodes, EveryHostErrorHasAWindowsSocketsCode) {
+  struct Case {
+    const char *name;
+    int herr;
+    int code;
+  };
+  const Case cases[] = {
+      {"HOST_NOT_FOUND", HOST_NOT_FOUND, 11001}, {"TRY_AGAIN", TRY_AGAIN, 11002},
+      {"NO_RECOVERY", NO_RECOVERY, 11003},       {"NO_DATA", NO_DATA, 11004},
+      {"NETDB_INTERNAL", NETDB_INTERNAL, 11003}, {"an unknown value", 999, 11003},
+  };
+  for (const Case &c : cases) EXPECT_EQ(WinsockErrorFromHerrno(c.herr), c.code) << c.name;
+}
+
 TEST(Ticks, SleepAdvancesTheTickCount) {
   uint32_t before = GetTickCount();
   Sleep(30);
