@@ -10,9 +10,11 @@
 #include "platform/resolver.h"
 #include "platform/sockets.h"
 #include "platform/ticks.h"
+#include "snmp/codec_result.h"
 #include "snmp/oid_decode.h"
 #include "snmp/oid_encode.h"
 #include "snmp/snmp.h"
+#include "snmp/snmp_wire.h"
 
 namespace tarnwick {
 namespace {
@@ -35,29 +37,10 @@ int ChooseRoad() {
   return preference == 1 || preference == 2 ? preference : 0;
 }
 
-bool SameEndpoint(const sockaddr_storage &from, const sockaddr *to) {
-  if (from.ss_family != to->sa_family) return false;
-  if (to->sa_family == AF_INET) {
-    const auto *a = reinterpret_cast<const sockaddr_in *>(&from);
-    const auto *b = reinterpret_cast<const sockaddr_in *>(to);
-    return a->sin_port == b->sin_port && a->sin_addr.s_addr == b->sin_addr.s_addr;
-  }
-  if (to->sa_family == AF_INET6) {
-    const auto *a = reinterpret_cast<const sockaddr_in6 *>(&from);
-    const auto *b = reinterpret_cast<const sockaddr_in6 *>(to);
-    return a->sin6_port == b->sin6_port && std::memcmp(&a->sin6_addr, &b->sin6_addr, sizeof a->sin6_addr) == 0;
-  }
-  return false;
-}
-
 // Waits up to milliseconds for s to become readable: 0 on time-out, else
 // select's result (a failure goes on to the receive, which reports it).
 int WaitReadable(SOCKET s, int milliseconds) {
-  winsock::fd_set set;
-  winsock::fd_zero(&set);
-  winsock::fd_add(s, &set);
-  timeval timeout{milliseconds / 1000, (milliseconds % 1000) * 1000};
-  return winsock::select(0, &set, nullptr, nullptr, &timeout);
+  return WaitForSocket(s, Readiness::kRead, timeval{milliseconds / 1000, (milliseconds % 1000) * 1000});
 }
 
 // The two roads' ways of sending the request and receiving one datagram.
@@ -101,11 +84,7 @@ class ResolvedCarrier : public Carrier {
   ResolvedCarrier(SOCKET s, const ADDRINFOA *node) : s_(s), node_(node) {}
   SOCKET Handle() const override { return s_; }
   int Send(const unsigned char *data, int length, int seconds) override {
-    winsock::fd_set set;
-    winsock::fd_zero(&set);
-    winsock::fd_add(s_, &set);
-    timeval timeout{seconds, 0};
-    if (winsock::select(0, nullptr, &set, nullptr, &timeout) == 0) return -1;
+    if (WaitForSocket(s_, Readiness::kWrite, timeval{seconds, 0}) == 0) return -1;
     int sent = winsock::sendto(s_, data, length, 0, node_->ai_addr, static_cast<int>(node_->ai_addrlen));
     return sent == SOCKET_ERROR ? -1 : sent;
   }
@@ -136,7 +115,8 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
       if (received < 0) break;  // the receive failed (a datagram over 1500 bytes among the causes)
       int32_t requestId = 0;
       OIDDecode header;
-      if (SameEndpoint(from, to) && header.ReadRequestId(answer, static_cast<uint16_t>(received), &requestId) == 0 &&
+      if (SameSender(to, from) &&
+          header.ReadRequestId(answer, static_cast<uint16_t>(received), &requestId) == kCodecOk &&
           requestId == msg->requestId) {
         *answerLength = received;
         taken = true;
@@ -156,13 +136,13 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
 
 int Decode(SNMP_MSG *msg, const unsigned char *answer, int length) {
   OIDDecode decoder;
-  return decoder.DecodeMessage(msg, answer, static_cast<uint16_t>(length)) == 0 ? 0 : 5;
+  return decoder.DecodeMessage(msg, answer, static_cast<uint16_t>(length)) == kCodecOk ? 0 : 5;
 }
 
 int Encode(SNMP_MSG *msg, unsigned char *request, int *length) {
   OIDEncode encoder;
   uint16_t written = 0;
-  if (encoder.EncodeMessage(msg, request, &written) != 0) return 5;
+  if (encoder.EncodeMessage(msg, request, &written) != kCodecOk) return 5;
   *length = written;
   return 0;
 }
@@ -172,7 +152,7 @@ int ExchangeIpv4(SNMP_MSG *msg, const char *ip, const char *host, int seconds) {
   SOCKET_ADDRESS to;
   std::memset(&to.address, 0, sizeof to.address);
   to.address.sin_family = AF_INET;
-  to.address.sin_port = htons(161);
+  to.address.sin_port = htons(kSnmpPort);
   bool usable;
   if (ip) {
     to.address.sin_addr.s_addr = winsock::inet_addr(ip);
@@ -200,41 +180,34 @@ int ExchangeIpv4(SNMP_MSG *msg, const char *ip, const char *host, int seconds) {
 
 int ExchangeResolved(SNMP_MSG *msg, const char *host, int preference, int seconds) {
   GetHostInfo addresses;
-  const int resolved = addresses.ResolveAddresses(SOCK_DGRAM, host, "161");
+  const int resolved = addresses.ResolveAddresses(SOCK_DGRAM, host, kSnmpService);
   if (resolved != 0) return resolved;
 
   int count = 0;
   addresses.CountAddresses(&count);
   const ADDRINFOA *node = nullptr;
-  SOCKET s = INVALID_SOCKET;
+  ScopedSocket s;
   for (int i = 0; i < count && !node; ++i) {
     ADDRINFOA *candidate = nullptr;
     const int found = preference == 2 ? addresses.GetNthAddressV6First(i, &candidate)
                                       : addresses.GetNthAddressV4First(i, &candidate);
     if (found != 0) continue;
-    char numericHost[1025];
-    char numericService[32];
-    if (winsock::getnameinfo(candidate->ai_addr, static_cast<int>(candidate->ai_addrlen), numericHost,
-                             sizeof numericHost, numericService, sizeof numericService,
-                             NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-      continue;
-    s = winsock::socket(candidate->ai_family, candidate->ai_socktype, candidate->ai_protocol);
-    if (s == INVALID_SOCKET) continue;
+    std::string numericHost;
+    if (!NumericHostOf(candidate, &numericHost)) continue;
+    s.reset(winsock::socket(candidate->ai_family, candidate->ai_socktype, candidate->ai_protocol));
+    if (!s.valid()) continue;
     node = candidate;
   }
   if (!node) return 5;
 
   unsigned char request[kMessageBufferSize];
   int requestLength = 0;
-  if (Encode(msg, request, &requestLength) != 0) {
-    winsock::closesocket(s);
-    return 5;
-  }
-  ResolvedCarrier carrier(s, node);
+  if (Encode(msg, request, &requestLength) != 0) return 5;
+  ResolvedCarrier carrier(s.get(), node);
   unsigned char answer[kMessageBufferSize];
   int answerLength = 0;
   const bool taken = Attempt(msg, carrier, request, requestLength, node->ai_addr, seconds, answer, &answerLength);
-  winsock::closesocket(s);
+  s.reset();
   if (!taken) return 5;
   return Decode(msg, answer, answerLength);
 }

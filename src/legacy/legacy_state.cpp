@@ -1,6 +1,7 @@
 #include "legacy/legacy_state.h"
 
 #include "platform/load_order.h"
+#include "snmp/snmp_wire.h"
 
 namespace tarnwick {
 
@@ -11,7 +12,7 @@ unsigned char valueStorage[kLegacyValueCount][kLegacyValueSize];
 int32_t LegacyRequestId = 200;
 
 void AdvanceLegacyRequestId() {
-  LegacyRequestId = static_cast<int32_t>(static_cast<uint32_t>(LegacyRequestId) + 1u);
+  LegacyRequestId = NextRequestId(LegacyRequestId);
 }
 
 OCTETS LegacyValueBuffers[kLegacyValueCount];

@@ -55,11 +55,7 @@ int CBlockingSocket::GetSockName(sockaddr *address) {
 }
 
 int CBlockingSocket::Wait(bool forWriting, int seconds) const {
-  winsock::fd_set set;
-  winsock::fd_zero(&set);
-  winsock::fd_add(handle, &set);
-  timeval timeout{seconds, 0};
-  return winsock::select(0, forWriting ? nullptr : &set, forWriting ? &set : nullptr, nullptr, &timeout);
+  return WaitForSocket(handle, forWriting ? Readiness::kWrite : Readiness::kRead, timeval{seconds, 0});
 }
 
 int CBlockingSocket::SendTo(const void *data, int length, const sockaddr *to, int seconds) {

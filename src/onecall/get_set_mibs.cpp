@@ -7,6 +7,7 @@
 #include "platform/module_state.h"
 #include "platform/resolver.h"
 #include "platform/sockets.h"
+#include "snmp/snmp_wire.h"
 
 namespace tarnwick {
 namespace {
@@ -15,16 +16,12 @@ namespace {
 constexpr int kBlockDoesNotFit = -2;
 constexpr int kHostDoesNotResolve = -1;
 constexpr int kNoUsableAddress = 5;
-constexpr char kSnmpService[] = "161";
 
 // The resolver body keeps a candidate only when its address turns into
 // numeric texts and a socket of its kind can be opened.
 bool IsUsableAddress(const ADDRINFOA *record) {
-  char host[1025];
-  char service[32];
-  if (winsock::getnameinfo(record->ai_addr, static_cast<int>(record->ai_addrlen), host, sizeof host, service,
-                           sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-    return false;
+  std::string host;
+  if (!NumericHostOf(record, &host)) return false;
   SOCKET probe = winsock::socket(record->ai_family, record->ai_socktype, record->ai_protocol);
   if (probe == INVALID_SOCKET) return false;
   winsock::closesocket(probe);

@@ -57,4 +57,16 @@ int getnameinfo(const sockaddr *address, int addressLength, char *host, DWORD ho
 }
 
 }  // namespace winsock
+
+bool NumericHostOf(const ADDRINFOA *record, std::string *host) {
+  if (!record->ai_addr) return false;
+  char text[NI_MAXHOST];
+  char service[NI_MAXSERV];
+  if (winsock::getnameinfo(record->ai_addr, static_cast<int>(record->ai_addrlen), text, sizeof text, service,
+                           sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return false;
+  host->assign(text);
+  return true;
+}
+
 }  // namespace tarnwick

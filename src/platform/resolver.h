@@ -10,6 +10,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <string>
+
 #include "platform/sockets.h"
 #include "platform/win_types.h"
 
@@ -35,6 +37,13 @@ int getnameinfo(const sockaddr *address, int addressLength, char *host, DWORD ho
                 DWORD serviceLength, int flags);
 
 }  // namespace winsock
+
+// The numeric text of the record's address (no name look-up), as the
+// address's own host field of a URL or a log line would carry it: false for
+// a record without an address or whose address has no such text (an unknown
+// family, a short length).
+bool NumericHostOf(const ADDRINFOA *record, std::string *host);
+
 }  // namespace tarnwick
 
 #endif

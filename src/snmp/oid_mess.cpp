@@ -65,20 +65,6 @@ OID_ARCS *ParseDotted(const char *text, size_t limit) {
   return arcs;
 }
 
-std::string JoinArcs(const OID_ARCS *arcs, bool asSigned) {
-  std::string text;
-  if (!arcs) return text;
-  char digits[16];
-  for (uint16_t i = 0; i < arcs->count; ++i) {
-    if (asSigned)
-      std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(arcs->arcs[i]));
-    else
-      std::snprintf(digits, sizeof digits, "%u", arcs->arcs[i]);
-    if (i) text += '.';
-    text += digits;
-  }
-  return text;
-}
 
 // Copies a text into a fixed field, cut to the field with its NUL; returns
 // the characters written.
@@ -105,6 +91,21 @@ bool ParseIpText(const char *value, int length, unsigned char out[4]) {
 }
 
 }  // namespace
+
+std::string JoinArcs(const OID_ARCS *arcs, bool asSigned) {
+  std::string text;
+  if (!arcs) return text;
+  char digits[16];
+  for (uint16_t i = 0; i < arcs->count; ++i) {
+    if (asSigned)
+      std::snprintf(digits, sizeof digits, "%d", static_cast<int32_t>(arcs->arcs[i]));
+    else
+      std::snprintf(digits, sizeof digits, "%u", arcs->arcs[i]);
+    if (i) text += '.';
+    text += digits;
+  }
+  return text;
+}
 
 OID_MESS::OID_MESS()
     : requestType(0),

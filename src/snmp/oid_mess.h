@@ -16,6 +16,10 @@ namespace tarnwick {
 constexpr uint16_t kItemOctetCapacity = 255;
 constexpr uint16_t kAnswerOidCapacity = 30;
 
+// The arcs as dotted decimal text, each written signed (an arc of 2^31 or
+// more as a negative number) or unsigned; empty for no arcs.
+std::string JoinArcs(const OID_ARCS *arcs, bool asSigned);
+
 class OID_MESS {
  public:
   OID_MESS();

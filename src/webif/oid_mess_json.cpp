@@ -5,16 +5,6 @@
 namespace tarnwick {
 namespace {
 
-std::string JoinArcs(const OID_ARCS *oid, bool asSigned) {
-  std::string text;
-  if (!oid) return text;
-  for (uint16_t i = 0; i < oid->count; ++i) {
-    if (i) text += '.';
-    text += asSigned ? std::to_string(static_cast<int32_t>(oid->arcs[i])) : std::to_string(oid->arcs[i]);
-  }
-  return text;
-}
-
 std::string OctetText(const OCTETS *octets) {
   return octets ? std::string(reinterpret_cast<const char *>(octets->data), octets->length) : std::string();
 }

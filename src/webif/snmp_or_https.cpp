@@ -32,16 +32,9 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
   std::string host;
   if (handle->HasAddressInfo()) {
     if (log.get()) log.get()->Trace(kLogLevel, "%s Get V6 Address\n", kLogTag);
-    const addrinfo *record = handle->GetAddressInfo();
-    char hostText[1025];
-    char serviceText[32];
-    // A record whose address has no numeric text (an unknown family, a
-    // short length) leaves nothing to send to: the request is not built.
-    if (!record->ai_addr ||
-        winsock::getnameinfo(record->ai_addr, static_cast<int>(record->ai_addrlen), hostText, sizeof hostText,
-                             serviceText, sizeof serviceText, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-      return kNotSent;
-    host = hostText;
+    // A record whose address has no numeric text leaves nothing to send
+    // to: the request is not built.
+    if (!NumericHostOf(handle->GetAddressInfo(), &host)) return kNotSent;
   } else {
     if (log.get()) log.get()->Trace(kLogLevel, "%s Get V4 Address\n", kLogTag);
     host = handle->GetAddress();
