@@ -14,7 +14,6 @@ namespace tarnwick {
 namespace {
 
 constexpr int32_t kGetRequest = 0;
-constexpr uint16_t kWinsockVersion = 0x0101;
 
 // Points the block at a community buffer. The copy keeps at most the
 // buffer's capacity of characters, so that a longer text is cut rather
@@ -34,22 +33,6 @@ void Prepare(SNMP_MSG *msg, int count, const char *text, unsigned char *buffer, 
   msg->count = static_cast<uint32_t>(count);
   for (int i = 0; i < count; ++i) msg->vars[i].type = SNMP_TYPE_NULL;
 }
-
-// Windows Sockets for the length of one read, stopped again on every way
-// out (also when memory runs out inside the exchange) when the start
-// succeeded.
-class WinsockForRead {
- public:
-  WinsockForRead() : started_(WSAStartup(kWinsockVersion) == 0) {}
-  ~WinsockForRead() {
-    if (started_) WSACleanup();
-  }
-  WinsockForRead(const WinsockForRead &) = delete;
-  WinsockForRead &operator=(const WinsockForRead &) = delete;
-
- private:
-  bool started_;
-};
 
 int CopyOctets(const OCTETS *answer, OCTETS *out) {
   const uint16_t n = answer->length;
@@ -112,7 +95,7 @@ int Read(SNMP_MSG *msg, GMAIN_VAR *vars, int count, bool toHost, const char *hos
 
   int result;
   {
-    WinsockForRead winsock;
+    WinsockScope winsock;  // stopped again on every way out, also when memory runs out
     result = toHost ? GmainExchangeTo(msg, host, waitSeconds) : GmainExchange(msg);
   }
   if (result != 0) return result;
