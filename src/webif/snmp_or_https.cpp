@@ -5,14 +5,9 @@
 #include "webif/kestrel_request.h"
 #include "webif/oid_mess_json.h"
 #include "webif/web_log.h"
+#include "webif/webif_result.h"
 
 namespace tarnwick {
-namespace {
-
-constexpr int32_t kNotSent = 99;
-constexpr int32_t kStatusOk = 200;
-
-}  // namespace
 
 int32_t select_snmp_or_https(SNMP *handle, int32_t reserved, const char *user, const char *password) {
   if (handle->GetOperation() == SNMP_OP_SET && check_kestrel_support(handle))
@@ -40,7 +35,7 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
     if (!record->ai_addr ||
         winsock::getnameinfo(record->ai_addr, static_cast<int>(record->ai_addrlen), hostText, sizeof hostText,
                              serviceText, sizeof serviceText, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
-      return kNotSent;
+      return kWebifNotSent;
     host = hostText;
   } else {
     if (log.get()) log.get()->Trace(kLogLevel, "%s Get V4 Address\n", kLogTag);
@@ -48,8 +43,8 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
   }
 
   KESTREL_RESULT r = kestrel_request(host, user, password, std::move(list));
-  if (r.status != kStatusOk) return r.status;
-  int32_t code = 0;
+  if (r.status != kWebifStatusOk) return r.status;
+  int32_t code = kWebifOk;
   // Entries past the last item answer objects this handle did not send:
   // they are passed over, neither written nor logged, and do not decide the
   // result.
