@@ -62,7 +62,10 @@ def prepare(scratch, jobs):
     tree = scratch / "tree"
     # The tree's own copy keeps the path ../shared/testdata valid when the
     # scratch folder sits beside the checkout; else TARNWICK_TESTDATA tells.
-    subprocess.run(["rsync", "-a", "--delete", "--exclude", "build/", "--exclude", ".git/",
+    # Files are compared by content and a copied one takes the time of the
+    # copy: with the checkout's older times kept, ninja would take the objects
+    # of an earlier run for the new text.
+    subprocess.run(["rsync", "-rlpgoD", "--checksum", "--delete", "--exclude", "build/", "--exclude", ".git/",
                     f"{ROOT}/", f"{tree}/"], check=True)
     build = tree / "build"
     if run(["cmake", "-S", ".", "-B", "build", "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],

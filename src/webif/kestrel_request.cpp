@@ -9,20 +9,14 @@
 #include "webif/json_text.h"
 #include "webif/kestrel_texts.h"
 #include "webif/web_log.h"
+#include "webif/webif_result.h"
 
 namespace tarnwick {
-namespace {
-
-constexpr int32_t kNotSent = 99;
-constexpr int32_t kStatusOk = 200;
-constexpr int32_t kOtherDeviceCode = 1099;
-
-}  // namespace
 
 KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::string password,
                                std::vector<JSON_ITEM> items) {
   WebLog log;
-  KESTREL_RESULT result{kNotSent, {}};
+  KESTREL_RESULT result{kWebifNotSent, {}};
   try {
     std::string document;
     if (!JsonObjectConvertToStr(document, std::move(items))) {
@@ -37,7 +31,7 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
     if (log.get())
       log.get()->Trace(kLogLevel, "%s http_request finished. status_code: %d, Response: %s\n", kLogTag,
                        result.status, answer.response.c_str());
-    if (!answer.ok || answer.status != kStatusOk) return result;
+    if (!answer.ok || answer.status != kWebifStatusOk) return result;
 
     std::vector<JSON_ITEM> parsed;
     if (!JsonStrConvertToObject(answer.response, parsed)) return result;
@@ -61,9 +55,9 @@ void log_entry_status(CKvDbgOutA *log, const OID_STATUS &entry) {
 }
 
 int32_t kestrel_code_to_result(int32_t code) {
-  if (code == 0) return 0;
-  if (code >= -6 && code <= -1) return 1000 - code;
-  return kOtherDeviceCode;
+  if (code == 0) return kWebifOk;
+  if (code >= -6 && code <= -1) return kWebifDeviceCodeFirst - 1 - code;
+  return kWebifOtherDeviceCode;
 }
 
 }  // namespace tarnwick

@@ -2,12 +2,11 @@
 
 #include "webif/kestrel_request.h"
 #include "webif/web_log.h"
+#include "webif/webif_result.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr int32_t kTypeOutsideTable = 1098;
-constexpr int32_t kStatusOk = 200;
 const char kNoTypeName[] = "ERROR";
 
 }  // namespace
@@ -19,7 +18,7 @@ int32_t set_mibs_from_list(const SET_MIB_ITEM *items, int32_t count, const char 
     // The type is looked at before the texts, so a refused record's
     // pointers are never read.
     std::string name = set_type_to_json_name(items[i].type);
-    if (name == kNoTypeName) return kTypeOutsideTable;
+    if (name == kNoTypeName) return kWebifTypeOutsideTable;
     list.push_back(JSON_ITEM{items[i].oid, std::move(name), items[i].value});
   }
   return send_set_items(host, user, password, std::move(list));
@@ -38,8 +37,8 @@ int32_t send_set_items(const std::string &host, const std::string &user, const s
                        std::vector<JSON_ITEM> items) {
   WebLog log;
   KESTREL_RESULT r = kestrel_request(host, user, password, std::move(items));
-  if (r.status != kStatusOk) return r.status;
-  int32_t code = 0;
+  if (r.status != kWebifStatusOk) return r.status;
+  int32_t code = kWebifOk;
   for (const OID_STATUS &entry : r.entries) {
     if (entry.code != 0) code = kestrel_code_to_result(entry.code);
     log_entry_status(log.get(), entry);

@@ -5,14 +5,9 @@
 #include "webif/kestrel_request.h"
 #include "webif/oid_mess_json.h"
 #include "webif/web_log.h"
+#include "webif/webif_result.h"
 
 namespace tarnwick {
-namespace {
-
-constexpr int32_t kNotSent = 99;
-constexpr int32_t kStatusOk = 200;
-
-}  // namespace
 
 int32_t select_snmp_or_https(SNMP *handle, int32_t reserved, const char *user, const char *password) {
   if (handle->GetOperation() == SNMP_OP_SET && check_kestrel_support(handle))
@@ -34,15 +29,15 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
     if (log.get()) log.get()->Trace(kLogLevel, "%s Get V6 Address\n", kLogTag);
     // A record whose address has no numeric text leaves nothing to send
     // to: the request is not built.
-    if (!NumericHostOf(handle->GetAddressInfo(), &host)) return kNotSent;
+    if (!NumericHostOf(handle->GetAddressInfo(), &host)) return kWebifNotSent;
   } else {
     if (log.get()) log.get()->Trace(kLogLevel, "%s Get V4 Address\n", kLogTag);
     host = handle->GetAddress();
   }
 
   KESTREL_RESULT r = kestrel_request(host, user, password, std::move(list));
-  if (r.status != kStatusOk) return r.status;
-  int32_t code = 0;
+  if (r.status != kWebifStatusOk) return r.status;
+  int32_t code = kWebifOk;
   // Entries past the last item answer objects this handle did not send:
   // they are passed over, neither written nor logged, and do not decide the
   // result.

@@ -178,6 +178,29 @@ TEST(LogLibraryLookup, BindsOnlyALibraryWithAllEntryPointsWhereTheRegistrySays) 
   unsetenv("TW_TESTLOG_DIR");
 }
 
+// The loader finds a bare name that is no file in the working directory
+// (here: a library of that name already loaded), but the registry value must
+// name a file.
+TEST(LogLibraryLookup, ANameThatIsNoFileIsNotHandedToTheLoader) {
+  TestLogBed bed;
+  HMODULE held = LoadLibraryA(TW_TESTLOG_LIB);
+  ASSERT_NE(held, nullptr);
+  char workingDir[PATH_MAX];
+  ASSERT_NE(getcwd(workingDir, sizeof workingDir), nullptr);
+  ASSERT_EQ(chdir(bed.Dir().c_str()), 0);
+  bed.SetLogLibrary(BaseName(TW_TESTLOG_LIB));
+  bed.ClearCalls();
+  {
+    NewApi api;
+    EXPECT_EQ(api.LoadLogLibrary(), 0);
+    EXPECT_EQ(api.IsLoaded(), 0);
+    EXPECT_EQ(api.OpenA("TIDE"), 0);
+  }
+  EXPECT_EQ(bed.Calls(), Calls{});
+  EXPECT_EQ(chdir(workingDir), 0);
+  EXPECT_NE(FreeLibrary(held), 0);
+}
+
 TEST(LogLibraryBinding, LoadsOnlyWhenAskedAndOnce) {
   TestLogBed bed;
   bed.SetLogLibrary(TW_TESTLOG_LIB);

@@ -137,6 +137,27 @@ TYPED_TEST(DbgOut, LinesReachABoundLibraryOpenOrNot) {
                                  }));
 }
 
+// Only 0 refuses a source: a library that answers its open with a negative
+// number has opened it, so the object is open, its lines go under the name
+// and its close reaches the library.
+TYPED_TEST(DbgOut, AnOpenAnsweredWithANegativeNumberCountsAsOpen) {
+  auto *out = this->Make(TW_TESTLOG_LIB_NEGATIVE);
+  EXPECT_EQ(out->Open(this->Tide()), -3);
+  EXPECT_NE(out->IsOpen(), 0);
+  this->Line(*out, "opened");
+  EXPECT_EQ(out->Open(this->Tide()), 0) << "the second open is only counted";
+  out->Close();
+  EXPECT_NE(out->IsOpen(), 0);
+  delete out;
+  EXPECT_EQ(this->bed.Calls(), (Calls{
+                                   {"load", {"negative"}},
+                                   {this->E("Open"), {"TIDE"}},
+                                   {this->E("TraceWrite"), {"TIDE", "524288", "Tarnwick: opened"}},
+                                   {this->E("Close"), {"TIDE"}},
+                                   {"unload", {"negative"}},
+                               }));
+}
+
 TYPED_TEST(DbgOut, NullsAndZerosWriteNothing) {
   using Char = typename TestFixture::Char;
   auto *out = this->Make(TW_TESTLOG_LIB);

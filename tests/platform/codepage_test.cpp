@@ -59,6 +59,22 @@ TEST(SystemCodePage, FollowsTheLocaleEnvironment) {
   }
 }
 
+// The code page is looked up again whenever one of the variables changes,
+// whichever it is.
+TEST(SystemCodePage, AChangeOfOneVariableIsSeenAtTheNextCall) {
+  const std::string latin1 = GeneratedLocale("ISO-8859-1");
+  for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    SCOPED_TRACE(name);
+    ScopedLocaleEnv env(std::nullopt);
+    setenv(name, latin1.c_str(), 1);
+    EXPECT_EQ(SystemCodePageCharset(), "ISO-8859-1");
+    EXPECT_EQ(Widen(CP_ACP, "\xE9"), L"\u00E9");
+    setenv(name, "C.UTF-8", 1);
+    EXPECT_EQ(SystemCodePageCharset(), "UTF-8");
+    EXPECT_EQ(Widen(CP_ACP, "\xC3\xA9"), L"\u00E9");
+  }
+}
+
 struct DecodeCase {
   const char *what;
   std::string bytes;
@@ -140,7 +156,13 @@ TEST(WideCharToMultiByte, Utf8) {
       {"ASCII", L"abc", "abc"},
       {"two, three and four bytes", std::wstring(L"\u00E9\u20AC") + wchar_t(0x1F600),
        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"each length at its limits",
+       std::wstring{wchar_t(0x7F), wchar_t(0x80), wchar_t(0x7FF), wchar_t(0x800), wchar_t(0xFFFF), wchar_t(0x10000),
+                    wchar_t(0x10FFFF)},
+       "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
       {"a surrogate is no character", std::wstring(1, wchar_t(0xD800)), "\xEF\xBF\xBD"},
+      {"nor is the last one, but its neighbours are",
+       std::wstring{wchar_t(0xD7FF), wchar_t(0xDFFF), wchar_t(0xE000)}, "\xED\x9F\xBF\xEF\xBF\xBD\xEE\x80\x80"},
       {"beyond U+10FFFF", std::wstring(1, wchar_t(0x110000)), "\xEF\xBF\xBD"},
       {"a negative unit", std::wstring(1, wchar_t(-1)), "\xEF\xBF\xBD"},
       {"an embedded NUL", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},

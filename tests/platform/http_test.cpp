@@ -320,26 +320,29 @@ TEST_F(HttpLayer, BodyCutShortFailsTheReadAfterWhatCame) {
 // stall time-out, is cut when the four time-outs together have passed since
 // its headers: the part that came is read, then the read fails.
 TEST_F(HttpLayer, ATricklingBodyIsCutAfterTheFourTimeOutsTogether) {
-  device_.Script(R"({"/short": [{"trickle": 0.25, "body": "01234567"}],
-                     "/long": [{"trickle": 0.25, "body": "0123456789012345678901234567890123456789"}]})");
+  // A byte every 0.1 s stays far inside each read's 2 s also when the
+  // machine is busy; the body as a whole may take the four time-outs, 8 s.
+  const std::string longBody(120, 'x');
+  device_.Script(R"({"/short": [{"trickle": 0.1, "body": "0123456789abcdef"}],
+                     "/long": [{"trickle": 0.1, "body": ")" + longBody + R"("}]})");
   {
-    SCOPED_TRACE("two seconds of body, inside the bound of four");
+    SCOPED_TRACE("1.6 seconds of body, inside the bound of eight");
     Exchange x(L"127.0.0.1", L"GET", L"/short");
-    ASSERT_TRUE(WinHttpSetTimeouts(x.request, 1000, 1000, 1000, 1000));
+    ASSERT_TRUE(WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000));
     ASSERT_EQ(x.Run(), 200u);
-    EXPECT_EQ(x.Body(), "01234567");
+    EXPECT_EQ(x.Body(), "0123456789abcdef");
   }
-  SCOPED_TRACE("ten seconds of body");
+  SCOPED_TRACE("twelve seconds of body");
   Exchange x(L"127.0.0.1", L"GET", L"/long");
-  ASSERT_TRUE(WinHttpSetTimeouts(x.request, 1000, 1000, 1000, 1000));
+  ASSERT_TRUE(WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000));
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(x.Run(), 200u);
   const std::string body = x.BodyUpToFailure();
   EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
-  EXPECT_LT(SecondsSince(start), 7.0) << "four seconds of body, not ten";
+  EXPECT_LT(SecondsSince(start), 11.0) << "eight seconds of body, not twelve";
   EXPECT_FALSE(body.empty());
-  EXPECT_LT(body.size(), 40u);
-  EXPECT_EQ(body, std::string("0123456789012345678901234567890123456789").substr(0, body.size()));
+  EXPECT_LT(body.size(), longBody.size());
+  EXPECT_EQ(body, longBody.substr(0, body.size()));
   char buffer[4];
   DWORD read = 99;
   EXPECT_FALSE(WinHttpReadData(x.request, buffer, sizeof buffer, &read));

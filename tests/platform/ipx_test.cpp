@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fixtures/hosts_file.h"
 #include "fixtures/registry_file.h"
 #include "platform/ipx.h"
 #include "platform/sockets.h"
@@ -314,6 +315,8 @@ TEST_F(IpxTunnel, OnlyTheTunnelPeerReachesTheSocket) {
 }
 
 TEST(IpxTunnelPeerSetting, TheSettingNamesThePeer) {
+  // A name known to this binary's hosts file only.
+  ASSERT_TRUE(tarnwick::fixtures::WriteHosts("127.0.0.1\ttunnel-peer\n")) << "run through netns_run.sh";
   ASSERT_EQ(WSAStartup(0x0101), 0);
   struct Case {
     const char *setting;
@@ -323,9 +326,12 @@ TEST(IpxTunnelPeerSetting, TheSettingNamesThePeer) {
   } cases[] = {
       {"127.0.0.1:2213", AF_INET, "127.0.0.1", 2213},
       {"127.0.0.1", AF_INET, "127.0.0.1", 213},
+      {"127.0.0.1:65535", AF_INET, "127.0.0.1", 65535},
       {"[::1]:2213", AF_INET6, "::1", 2213},
       {"[::1]", AF_INET6, "::1", 213},
       {"::1", AF_INET6, "::1", 213},
+      // The resolver's address takes the port of the setting.
+      {"tunnel-peer:2213", AF_INET, "127.0.0.1", 2213},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.setting);

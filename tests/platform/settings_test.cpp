@@ -69,6 +69,8 @@ TEST(Settings, ValuesOfAnotherTypeOrPlaceTakeTheirDefaults) {
       {"a number stored as bytes", "\"VerifyDeviceCertificate\"=hex:00,00,00,00\n", kDefaults},
       {"a number too short", "\"VerifyDeviceCertificate\"=hex(4):00\n", kDefaults},
       {"any number but 0 verifies", "\"VerifyDeviceCertificate\"=dword:00000002\n", kDefaults},
+      {"a number whose low byte is 0", "\"VerifyDeviceCertificate\"=dword:00000100\n", kDefaults},
+      {"a number with its top bit alone", "\"VerifyDeviceCertificate\"=dword:80000000\n", kDefaults},
       {"a text without its terminator", "\"DefaultReadCommunity\"=hex(1):61,00,62,00\n",
        {"ab", "127.0.0.1:213", "", true}},
       {"values of a subkey", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick\\Old]\n"

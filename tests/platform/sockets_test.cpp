@@ -1,9 +1,11 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "fixtures/net_bed.h"
 #include "platform/sockets.h"
@@ -133,6 +135,70 @@ TEST_F(Started, NonBlockingReceiveWouldBlock) {
   char buffer[8];
   EXPECT_EQ(winsock::recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr), SOCKET_ERROR);
   EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+  winsock::closesocket(s);
+}
+
+// Callers keep 0 for "no socket": with standard input closed, neither a new
+// socket nor an accepted one is descriptor 0.
+TEST_F(Started, NoSocketIsDescriptorZero) {
+  const int savedInput = dup(0);
+  ASSERT_GE(savedInput, 0);
+  ASSERT_EQ(close(0), 0);
+  SOCKET listener = winsock::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = Loopback(0);
+  int length = sizeof address;
+  winsock::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+  winsock::listen(listener, 1);
+  winsock::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  // The client is made while 0 is free again, so the accepted socket could
+  // take it.
+  SOCKET client = winsock::socket(AF_INET, SOCK_STREAM, 0);
+  SOCKET accepted = INVALID_SOCKET;
+  if (client > 0 && winsock::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+    accepted = winsock::accept(listener, nullptr, nullptr);
+  const SOCKET made[] = {listener, client, accepted};
+  // Standard input comes back before anything is judged.
+  ASSERT_EQ(dup2(savedInput, 0), 0);
+  close(savedInput);
+  for (SOCKET s : made) {
+    EXPECT_NE(s, 0);
+    EXPECT_NE(s, INVALID_SOCKET);
+    if (s > 0) winsock::closesocket(s);
+  }
+}
+
+// Windows answers a datagram too long for UDP with WSAEMSGSIZE.
+TEST_F(Started, DatagramTooLongToSendIsAnError) {
+  sockaddr_in to{};
+  SOCKET receiver = BoundUdp(&to);
+  SOCKET sender = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  std::vector<char> data(65508, 'x');  // one more than UDP over IPv4 carries
+  EXPECT_EQ(winsock::sendto(sender, data.data(), static_cast<int>(data.size()), 0, reinterpret_cast<sockaddr *>(&to),
+                            sizeof to),
+            SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+  EXPECT_EQ(winsock::sendto(sender, data.data(), 65507, 0, reinterpret_cast<sockaddr *>(&to), sizeof to), 65507);
+  winsock::closesocket(sender);
+  winsock::closesocket(receiver);
+}
+
+// A pending error (here the port-unreachable answer to a connected
+// datagram socket) makes the socket readable, as on Windows, so that the
+// caller's next receive reports it instead of waiting out its time.
+TEST_F(Started, APendingErrorMakesTheSocketReadable) {
+  sockaddr_in closedPort{};
+  winsock::closesocket(BoundUdp(&closedPort));
+  SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_EQ(winsock::connect(s, reinterpret_cast<sockaddr *>(&closedPort), sizeof closedPort), 0);
+  ASSERT_EQ(winsock::send(s, "x", 1, 0), 1);
+  winsock::fd_set readable;
+  winsock::fd_zero(&readable);
+  winsock::fd_add(s, &readable);
+  timeval wait{3, 0};
+  EXPECT_EQ(winsock::select(0, &readable, nullptr, nullptr, &wait), 1);
+  EXPECT_TRUE(winsock::fd_isset(s, &readable));
+  char buffer[8];
+  EXPECT_EQ(winsock::recv(s, buffer, sizeof buffer, 0), SOCKET_ERROR);
   winsock::closesocket(s);
 }
 

@@ -503,6 +503,35 @@ TEST_F(DiscoveryFlood, RecordsStopAtTheCapAndTheDiscoveryStillRunsItsTimeOut) {
   EXPECT_EQ(GetBroadCastValue(kCap, &out, 1, handle), 1);
 }
 
+// A load leaves the answer's version and status fields in the handle; the
+// discovery's request still carries version 0 and cleared status fields.
+TEST(DiscoveryRequest, CarriesVersion0AndClearedStatusAfterALoad) {
+  ScriptedAgent agent;
+  ASSERT_TRUE(agent.Start(R"({"agents":[{"name":"a","listen":"127.0.0.1:161","script":)"
+                          R"([[{"answer":{"version":1,"error_status":2,"error_index":1}}], [{"answer":{}}]]}]})"));
+  ASSERT_EQ(WinsockStart(), 1);
+  SNMP *h = nullptr;
+  Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 500, &h);
+  SetAddress("127.0.0.1", h);
+  OID_VALUE name{};
+  std::snprintf(name.oid, sizeof name.oid, "1.3.6.1.2.1.1.5.0");
+  name.type = SNMP_TYPE_NULL;
+  ASSERT_EQ(SetOidMess(&name, 1, h), 1);
+  EXPECT_EQ(Load(h), 2);
+  EXPECT_EQ(BroadCastLoad("127.0.0.1", 1, h), 1);
+  EXPECT_EQ(GetBroadCastSize(h), 1);
+  Quit(h);
+  WinsockClose();
+
+  const auto requests = agent.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const auto &discovery = requests[1];
+  EXPECT_EQ(discovery.id(), 501);
+  EXPECT_EQ(discovery.Field("version"), "0");
+  EXPECT_EQ(discovery.Field("error_status"), "0");
+  EXPECT_EQ(discovery.Field("error_index"), "0");
+}
+
 // ---- IPX, through the tunnel peer with agents behind it -------------------------
 
 std::string IpxAgent(const char *name, const char *network, const char *node, double delay) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ TEST_F(ScriptedLoad, DatagramsThatAreNotTheAnswerAreDroppedAndTheAnswerIsTaken) 
       {"another port", R"({"answer":{)" + stray + R"(},"from":{"port":"other"}})"},
       {"another address", R"({"answer":{)" + stray + R"(},"from":{"address":"127.0.0.2"}})"},
       {"a late answer to an earlier request", R"({"answer":{)" + stray + R"(,"request_id":{"offset":-1}}})"},
+      // 02 01 C9: 201 read unsigned, but the id is -55.
+      {"a one-byte request-id with the top bit set", R"({"answer":{)" + stray + R"(,"request_id":-55}})"},
       {"an unreadable header", R"({"raw":"deadbeef"})"},
       {"another message kind", R"({"raw":"3003020100"})"},
   };
@@ -110,6 +113,50 @@ TEST_F(ScriptedLoad, DatagramsThatAreNotTheAnswerAreDroppedAndTheAnswerIsTaken) 
     EXPECT_EQ(Load(h), 0);
     EXPECT_EQ(AnswerText(h, 0), "real");
     EXPECT_EQ(GetError_Sts(h), 0);
+  }
+}
+
+TEST_F(ScriptedLoad, AnIPv6DatagramFromTheDeviceAddressButAnotherPortIsDropped) {
+  const std::string stray = TextAnswer("stray", R"(,"error_status":5},"from":{"port":"other"})");
+  ASSERT_TRUE(agent.Start(OneAgent("[[" + stray + "," + TextAnswer("real", R"(},"delay":0.05)") + "]]", "[::1]:161")));
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_DGRAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo *info = nullptr;
+  ASSERT_EQ(getaddrinfo("::1", "161", &hints, &info), 0);
+  SNMP *h = Handle(SNMP_OP_GET, 200);
+  SetAddressInfo(info, h);
+  ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+  EXPECT_EQ(Load(h), 0);
+  freeaddrinfo(info);
+  EXPECT_EQ(AnswerText(h, 0), "real");
+  EXPECT_EQ(GetError_Sts(h), 0);
+}
+
+// The wait runs from the send, 1 s here, however many datagrams are dropped
+// in it; the device's answer comes after it. Strays 0.2 s apart would hold
+// a wait that started again at each of them; a wait counted afresh from the
+// stray at 0.8 s would take the answer at 1.4 s.
+TEST_F(ScriptedLoad, DroppedDatagramsDoNotLengthenTheWait) {
+  const std::string stray =
+      R"({"answer":{"varbinds":[{"type":4,"value":"stray"}],"request_id":{"offset":-1}},"delay":)";
+  std::string stream;
+  for (int i = 0; i < 15; ++i) stream += stray + "0.2},";
+  struct Case {
+    const char *name;
+    std::string actions;
+  } cases[] = {
+      {"a stream of strays", stream + TextAnswer("real", R"(},"delay":0.2)")},
+      {"one stray late in the wait", stray + "0.8}," + TextAnswer("real", R"(},"delay":0.6)")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(agent.Start(OneAgent("[[" + c.actions + "]]")));
+    SNMP *h = Handle(SNMP_OP_GET, 200);
+    SetWaitTime(1, 0, h);
+    ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+    EXPECT_EQ(Load(h), -1);
+    EXPECT_EQ(AnswerText(h, 0), "");
   }
 }
 
@@ -125,6 +172,47 @@ TEST_F(ScriptedLoad, ADroppedDatagramLeavesTheHandleAsItWas) {
   EXPECT_EQ(GetError_Sts(h), 0);
   EXPECT_EQ(GetError_Idx(h), 0);
   EXPECT_EQ(AnswerText(h, 0), "before");
+}
+
+// Ids whose shortest encoding has the top bit set are negative: the
+// answers echo them, and each must be matched to its request.
+TEST_F(ScriptedLoad, NegativeRequestIdsInShortEncodingsAreMatched) {
+  struct Case {
+    int first;
+    const char *encoded;  // the request-id element of the first load
+  } cases[] = {{-2, "0201ff"}, {-129, "020180"}, {-300, "0202fed5"}, {-70000, "0203feee91"}};
+  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{}}]])")));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    SCOPED_TRACE(c.first);
+    SNMP *h = Handle(SNMP_OP_GET, c.first);
+    SetWaitTime(0, 500000, h);
+    ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+    EXPECT_EQ(Load(h), 0);
+    auto requests = Requests();
+    ASSERT_EQ(requests.size(), i + 1);
+    EXPECT_EQ(requests[i].id(), c.first + 1);
+    EXPECT_NE(requests[i].bytes().find(c.encoded), std::string::npos) << requests[i].bytes();
+  }
+}
+
+// Every load sends version 0 and error-status and error-index 0, whatever
+// the last answer brought.
+TEST_F(ScriptedLoad, EveryLoadSendsVersion0AndClearedStatusFields) {
+  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{"version":1,"error_status":2,"error_index":1}}]])")));
+  SNMP *h = Handle(SNMP_OP_GET, 200);
+  ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+  EXPECT_EQ(Load(h), 2);
+  EXPECT_EQ(Load(h), 2);
+  EXPECT_EQ(LoadEx(0, h), 2);
+  auto requests = Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const LoggedRequest &r : requests) {
+    SCOPED_TRACE(r.id());
+    EXPECT_EQ(r.Field("version"), "0");
+    EXPECT_EQ(r.Field("error_status"), "0");
+    EXPECT_EQ(r.Field("error_index"), "0");
+  }
 }
 
 TEST_F(ScriptedLoad, DatagramsOfMoreThan1500BytesAreAReceiveFailure) {
@@ -209,6 +297,22 @@ TEST_F(ScriptedLoad, AnOctetAnswerLongerThanTheItemCapacityGivesMinus10) {
   }
 }
 
+// The decoder keeps at most 255 octets, as many as an item holds: an answer
+// of that size or longer fills the item and is not too long for it.
+TEST_F(ScriptedLoad, AnOctetAnswerThatFillsTheItemIsTaken) {
+  for (int operation : {int{SNMP_OP_GET}, int{SNMP_OP_SET}}) {
+    for (int size : {255, 300}) {
+      SCOPED_TRACE(std::to_string(operation) + ", " + std::to_string(size) + " octets");
+      ASSERT_TRUE(agent.Start(
+          OneAgent(R"([[{"answer":{"varbinds":[{"type":4,"value":{"size":)" + std::to_string(size) + "}}]}}]]")));
+      SNMP *h = Handle(operation, 200);
+      ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_OCTETS, "ab")));
+      EXPECT_EQ(Load(h), 0);
+      EXPECT_EQ(AnswerText(h, 0), std::string(255, 'x'));
+    }
+  }
+}
+
 TEST_F(ScriptedLoad, AHexItemIsConvertedOnceByTheFirstSet) {
   ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{}}]])")));
   SNMP *h = Handle(SNMP_OP_SET, 200);
@@ -221,6 +325,27 @@ TEST_F(ScriptedLoad, AHexItemIsConvertedOnceByTheFirstSet) {
   const std::string value = "0404" + Hex("test");
   EXPECT_NE(requests[0].bytes().find(value), std::string::npos) << requests[0].bytes();
   EXPECT_NE(requests[1].bytes().find(value), std::string::npos) << requests[1].bytes();
+}
+
+// A hex item is set-only: a get or get-next sends its name alone, and
+// keeps doing so.
+TEST_F(ScriptedLoad, AGetSendsAHexItemByItsNameAlone) {
+  ASSERT_TRUE(agent.Start(OneAgent("[[" + TextAnswer("abc") + "]]")));
+  for (int operation : {int{SNMP_OP_GET}, int{SNMP_OP_GETNEXT}}) {
+    SCOPED_TRACE(operation);
+    SNMP *h = Handle(operation, 200);
+    ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_HEX, "74657374")));
+    EXPECT_EQ(Load(h), 0);
+    EXPECT_EQ(Load(h), 0);
+  }
+  auto requests = Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const std::string nameAlone = "300a06082b06010201010500";  // 30 0A, the name's 06 08 ..., no value
+  for (const LoggedRequest &r : requests) {
+    const std::string bytes = r.bytes();
+    ASSERT_GE(bytes.size(), nameAlone.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - nameAlone.size()), nameAlone) << bytes;
+  }
 }
 
 TEST_F(ScriptedLoad, ItemsTheAnswerDoesNotReachKeepTheirEarlierAnswers) {

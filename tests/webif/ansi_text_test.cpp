@@ -42,6 +42,9 @@ TEST(AnsiConversions, Utf8SystemCodePage) {
         {"euro sign", "\xE2\x82\xAC", L"\u20AC", "\xE2\x82\xAC"},
         {"beyond U+FFFF keeps its four bytes", "\xF0\x9F\x98\x80", std::wstring(1, wchar_t(0x1F600)),
          "\xF0\x9F\x98\x80"},
+        {"U+FFFF, the last of three bytes", "\xEF\xBF\xBF", std::wstring(1, wchar_t(0xFFFF)), "\xEF\xBF\xBF"},
+        {"U+10000, the first of four bytes", "\xF0\x90\x80\x80", std::wstring(1, wchar_t(0x10000)),
+         "\xF0\x90\x80\x80"},
         {"a byte that does not convert", "a\xE9z", L"a\uFFFDz", "a\xEF\xBF\xBDz"},
         {"an embedded NUL ends the text", std::string("a\0b", 3), L"a", "a"},
     };

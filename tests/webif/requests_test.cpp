@@ -34,8 +34,9 @@ std::string Answer(const std::vector<std::pair<std::string, std::string>> &entri
   return doc + "\r\n    ]\r\n}";
 }
 
-// The script answering POST kestrel/mib with status 200 and body.
-std::string MibAnswer(const std::string &body, int status = 200) {
+// The script answering POST kestrel/mib with status 200 and body, and the
+// fixture's action when one is given.
+std::string MibAnswer(const std::string &body, int status = 200, const std::string &action = "") {
   std::string quoted;
   for (char c : body) {
     if (c == '"' || c == '\\') quoted += '\\';
@@ -43,7 +44,9 @@ std::string MibAnswer(const std::string &body, int status = 200) {
     else if (c == '\n') quoted += "\\n";
     else quoted += c;
   }
-  return R"({"/kestrel/mib": [{"status": )" + std::to_string(status) + R"(, "body": ")" + quoted + R"("}]})";
+  const std::string actionField = action.empty() ? "" : R"(, "action": ")" + action + R"(")";
+  return R"({"/kestrel/mib": [{"status": )" + std::to_string(status) + actionField + R"(, "body": ")" + quoted +
+         R"("}]})";
 }
 
 LoggedLine Finished(int status, const std::string &response) {
@@ -110,6 +113,9 @@ TEST_F(WebRequests, TheBodyIsUtf8OfTheSystemCodePage) {
   auto seen = Seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].body.find("\"string_value\":\"caf\xC3\xA9\""), std::string::npos) << seen[0].body;
+  Lines lines = bed_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], Line("http_request data: " + seen[0].body + "\n")) << "the document as it was sent";
 }
 
 TEST_F(WebRequests, NothingIsSentForATypeOutsideTheTableOrForNoItems) {
@@ -159,6 +165,8 @@ TEST_F(WebRequests, TheLastEntryThatIsNotZeroDecides) {
       {"no entries", Answer({}), 0, {}, {}},
       {"an empty body", "", 0, {}, {}},
       {"no document", "<html>fine</html>", 0, {}, {}},
+      {"a document cut inside its second entry", "{\"response\":[{\"key\":\"1.1\",\"status\":-3},{\"key\":\"1.2", 0,
+       {}, {}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,12 +184,43 @@ TEST_F(WebRequests, TheLastEntryThatIsNotZeroDecides) {
   }
 }
 
+// The device announces more than it sends and closes: whatever arrived of
+// the document is not read for codes, so the set reports 0.
+TEST_F(WebRequests, ABodyCutShortIsNotRead) {
+  SET_MIB_ITEM items[] = {{"1.1", 1, "5"}};
+  device_->Script(MibAnswer(Answer({{"1.1", "-3"}}), 200, "truncate"));
+  EXPECT_EQ(SetMibViaHttps(items, 1, "127.0.0.1", "alice", "s3cret"), 0);
+  Lines lines = bed_.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], kRetrieved);
+  const std::string finished = "Tarnwick: http_request finished. status_code: 200, Response: ";
+  EXPECT_EQ(lines.back().text.rfind(finished, 0), 0u) << "no entry is logged after the exchange: " << lines.back();
+}
+
 TEST_F(WebRequests, AStatusOtherThan200IsTheResult) {
   SET_MIB_ITEM items[] = {{"1.2", 1, "5"}};
   device_->Script(MibAnswer(Answer({{"1.2", "-1"}}), 503));
   EXPECT_EQ(SetMibViaHttps(items, 1, "127.0.0.1", "alice", "s3cret"), 503);
   EXPECT_EQ(bed_.Lines().back(), Finished(503, ""));
   EXPECT_EQ(SetMibViaHttps(items, 1, "127.0.0.9", "alice", "s3cret"), 1000);  // nothing listens there
+}
+
+// A step of the exchange waits 5 s: a device that stays silent ends the
+// password check with 1000 after that wait, long before the device would
+// answer, and without a second send. The HTTP layer's waits end no earlier
+// than asked, and it looks at a stalled transfer once a second.
+TEST_F(WebRequests, ASilentDeviceEndsTheStepAtItsTimeOut) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  device_->Script(R"({"/kestrel/device_info?src=template": [{"delay": 20, "body": "late"}]})");
+  const auto start = steady_clock::now();
+  EXPECT_EQ(ConfirmPasswordViaHttps("127.0.0.1", "alice", "s3cret"), 1000);
+  const auto elapsedMs = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+  EXPECT_GE(elapsedMs, 5000) << "the receive ended before its time-out";
+  EXPECT_LT(elapsedMs, 8000) << "the receive waited longer than its time-out";
+  const std::string timedOut = std::to_string(tarnwick::ERROR_WINHTTP_TIMEOUT);
+  EXPECT_EQ(bed_.Lines(), Lines{Line("Error on WinHttpReceiveResponse " + timedOut + " (127.0.0.1)\n")});
+  EXPECT_EQ(Seen().size(), 1u);
 }
 
 TEST_F(WebRequests, WithoutALogLibraryTheResultsStay) {

@@ -5,6 +5,7 @@
 #include <netdb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,9 +41,11 @@ const LoggedLine kNoSupport = Line("Kestrel Not Support.\n");
 const LoggedLine kProbeFailed = Line("Get KESTREL_ALL_CAPABILITY failed.\n");
 const LoggedLine kRetrieved = Line("The resource was successfully retrieved.\n");
 
-// Agent steps: the capability object answered with these value bytes.
-std::string Capability(const std::string &hex) {
-  return R"([{"answer": {"varbinds": [{"type": 4, "value": {"hex": ")" + hex + R"("}}]}}])";
+// Agent steps: the capability object answered with these value bytes,
+// after delay seconds.
+std::string Capability(const std::string &hex, double delay = 0) {
+  return R"([{"delay": )" + std::to_string(delay) + R"(, "answer": {"varbinds": [{"type": 4, "value": {"hex": ")" +
+         hex + R"("}}]}}])";
 }
 const char kSupported[] = "0b0101";
 const char kEcho[] = R"([{"answer": {}}])";
@@ -53,13 +56,15 @@ std::string AgentScript(const std::vector<std::string> &steps, const std::string
   return script + "]}]}";
 }
 
-// A device answer of one "status" member per key.
-std::string DeviceAnswer(const std::vector<std::pair<std::string, int>> &entries) {
+// A device answer of one "status" member per key, and the fixture's action
+// when one is given.
+std::string DeviceAnswer(const std::vector<std::pair<std::string, int>> &entries, const std::string &action = "") {
   std::string doc = R"({\"response\": [)";
   for (size_t i = 0; i < entries.size(); ++i)
     doc += std::string(i ? "," : "") + R"({\"key\": \")" + entries[i].first + R"(\", \"status\": )" +
            std::to_string(entries[i].second) + "}";
-  return R"({"/kestrel/mib": [{"body": ")" + doc + R"(]}"}]})";
+  const std::string actionField = action.empty() ? "" : R"("action": ")" + action + R"(", )";
+  return R"({"/kestrel/mib": [{)" + actionField + R"("body": ")" + doc + R"(]}"}]})";
 }
 
 class SnmpOrHttps : public DeviceTest {
@@ -74,9 +79,10 @@ class SnmpOrHttps : public DeviceTest {
     WinsockClose();
   }
   // A handle to 127.0.0.1 with write community "wr", read community "rd".
-  SNMP *Handle(int operation, std::vector<OID_VALUE> records, int firstRequestId = 500) {
+  SNMP *Handle(int operation, std::vector<OID_VALUE> records, int firstRequestId = 500,
+               int protocol = SNMP_PROTOCOL_IP) {
     SNMP *h = nullptr;
-    Init2("wr", "rd", operation, SNMP_PROTOCOL_IP, firstRequestId, &h);
+    Init2("wr", "rd", operation, protocol, firstRequestId, &h);
     SetAddress("127.0.0.1", h);
     if (!records.empty()) {
       EXPECT_EQ(SetOidMess(records.data(), static_cast<int>(records.size()), h), 1);
@@ -110,6 +116,8 @@ TEST_F(SnmpOrHttps, TheProbeJudgesEveryCapabilityValue) {
       {"empty", Capability(""), kNoSupport},
       {"90 01 01 0B 01 01", Capability("9001010b0101"), kSupport},
       {"0B 04 FF FF FF FF", Capability("0b04ffffffff"), kNoSupport},
+      {"01 04 7F FF FF FF 0B 01 01: the largest number passed over", Capability("01047fffffff0b0101"), kSupport},
+      {"01 04 80 00 00 00 0B 01 01: a number above it ends the walk", Capability("0104800000000b0101"), kNoSupport},
       {"255 bytes", Capability(full), kSupport},
       {"256 bytes, of which the item keeps 255", Capability(full + "01"), kSupport},
       {"an INTEGER 1", R"([{"answer": {"varbinds": [{"type": 2, "value": 1}]}}])", kNoSupport},
@@ -207,6 +215,55 @@ TEST_F(SnmpOrHttps, WithoutTheCapabilityTheSnmpLoadRuns) {
   }
 }
 
+// The probe is a get of its own over IP: an IPX handle's set addressed to
+// 127.0.0.1 finds the capability there and goes over HTTPS.
+TEST_F(SnmpOrHttps, TheProbeGoesOverIpWhateverTheHandlesProtocol) {
+  ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported)})));
+  device_->Script(DeviceAnswer({{kOidA, 0}, {kOidB, -2}}));
+  SNMP *h = Handle(SNMP_OP_SET, TwoItems(), 500, SNMP_PROTOCOL_IPX);
+  EXPECT_EQ(LoadSnmpOrHttps(h, 0, "alice", "s3cret"), 1002);
+  auto requests = agent_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].id(), 201);
+  EXPECT_EQ(requests[0].Field("names"), kCapabilityOid);
+  EXPECT_EQ(Seen().size(), 1u);
+  Lines lines = bed_.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], kSupport);
+}
+
+// The probe waits its own 2 s whatever the handle's wait: an answer after
+// 1.5 s to a handle that waits 0.1 s reports the capability, one after 3 s
+// to a handle that waits 5 s comes too late, and the SNMP set runs.
+TEST_F(SnmpOrHttps, TheProbesWaitIsItsOwnTwoSeconds) {
+  const struct {
+    const char *what;
+    double answerDelay;
+    int waitSeconds, waitMicroseconds;
+    int result;
+    LoggedLine verdict;
+    size_t posts;
+  } cases[] = {
+      {"answered after 1.5 s, the handle waits 0.1 s", 1.5, 0, 100000, 1004, kSupport, 1},
+      {"answered after 3 s, the handle waits 5 s", 3, 5, 0, 0, kProbeFailed, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported, c.answerDelay), kEcho})));
+    device_->Script(DeviceAnswer({{kOidA, -4}}));
+    device_->ClearRequests();
+    bed_.ClearLog();
+    SNMP *h = Handle(SNMP_OP_SET, TwoItems());
+    h->waitSeconds = c.waitSeconds;
+    h->waitMicroseconds = c.waitMicroseconds;
+    EXPECT_EQ(LoadSnmpOrHttps(h, 0, "alice", "s3cret"), c.result);
+    Lines lines = bed_.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.verdict);
+    EXPECT_EQ(Seen().size(), c.posts);
+  }
+}
+
 TEST_F(SnmpOrHttps, OtherOperationsSendNoProbe) {
   const struct {
     int operation;
@@ -239,6 +296,8 @@ TEST_F(SnmpOrHttps, AnswersAreWrittenByPlaceNotByKey) {
   } cases[] = {
       {"one entry for three items", DeviceAnswer({{"1.3.6.1.2.1.1.5.0", -2}}), 1002, {"1.3.6.1.2.1.1.5.0", "-", "-"},
        {1002, 0, 0}, 1},
+      {"the last entry that is not 0 decides", DeviceAnswer({{"1.1", -1}, {"1.2", 0}, {"1.3", 7}}), 1099,
+       {"1.1", "1.2", "1.3"}, {1001, 0, 1099}, 3},
       {"more entries than items: the rest passed over",
        DeviceAnswer({{"1.1", 0}, {"1.2", -1}, {"1.3", 0}, {"1.4", -3}}), 1001, {"1.1", "1.2", "1.3"}, {0, 1001, 0}, 3},
       {"keys that do not read as an OID", DeviceAnswer({{"1..3", -4}, {thirtyOne, 0}, {"x", 0}}), 1004, {"", "", ""},
@@ -282,6 +341,16 @@ TEST_F(SnmpOrHttps, AFailedHttpsRequestIsFinal) {
   const OID_VALUE after = Answer(h, 0);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 
+  // A body cut short after the 200 is not read: no item is touched.
+  ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported), kEcho})));
+  device_->Script(DeviceAnswer({{kOidA, -3}}, "truncate"));
+  SNMP *cut = Handle(SNMP_OP_SET, TwoItems());
+  const OID_VALUE cutBefore = Answer(cut, 0);
+  EXPECT_EQ(LoadSnmpOrHttps(cut, 0, "alice", "s3cret"), 0);
+  const OID_VALUE cutAfter = Answer(cut, 0);
+  EXPECT_EQ(std::memcmp(&cutBefore, &cutAfter, sizeof cutBefore), 0);
+  EXPECT_EQ(agent_.Requests().size(), 1u);
+
   // An empty handle: the request builder refuses the list.
   ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported)})));
   bed_.ClearLog();
@@ -293,13 +362,25 @@ TEST_F(SnmpOrHttps, AFailedHttpsRequestIsFinal) {
 TEST_F(SnmpOrHttps, AResolverRecordIsSentToAsNumericText) {
   HttpsDevice v6device(tarnwick::test::Certificates().good, "::1");
   ASSERT_TRUE(v6device.Started());
+  // An address whose text is longer than any IPv4 address's, on this
+  // namespace's loopback; the test certificate does not name it.
+  const char kLongAddress[] = "fd00:7477:6562:6f6e::1";
+  ASSERT_EQ(std::system((std::string("ip -6 addr replace ") + kLongAddress + "/128 dev lo nodad").c_str()), 0);
+  HttpsDevice longDevice(tarnwick::test::Certificates().good, kLongAddress);
+  ASSERT_TRUE(longDevice.Started());
   const struct {
     const char *node;
-    const char *agentListen;
+    std::string agentListen;
     HttpsDevice *device;
-  } cases[] = {{"127.0.0.1", "127.0.0.1:161", device_}, {"::1", "[::1]:161", &v6device}};
+    bool verify;
+  } cases[] = {{"127.0.0.1", "127.0.0.1:161", device_, true},
+               {"::1", "[::1]:161", &v6device, true},
+               {kLongAddress, std::string("[") + kLongAddress + "]:161", &longDevice, false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.node);
+    WebifBed::Options options;
+    options.verify = c.verify;
+    bed_.Configure(options);
     ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported)}, c.agentListen)));
     c.device->Script(DeviceAnswer({{"1.2", -6}}));
     c.device->ClearRequests();

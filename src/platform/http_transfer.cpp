@@ -1,0 +1,183 @@
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "platform/http_internal.h"
+
+namespace tarnwick {
+namespace http_detail {
+namespace {
+
+size_t OnHeader(char *data, size_t size, size_t count, void *user) {
+  Request *r = static_cast<Request *>(user);
+  size_t n = size * count;
+  try {
+    std::string line(data, n);
+    if (line.compare(0, 5, "HTTP/") == 0) {
+      // A new answer (after a redirect or an authentication round trip):
+      // only the last one is handed out.
+      r->headerLines.clear();
+      r->pieces.clear();
+      r->headersComplete = false;
+      r->bodyComing = false;
+    } else if (line == "\r\n" || line == "\n") {
+      r->headersComplete = true;
+      r->bodyComing = true;
+      r->bodyStart = Clock::now();
+    } else {
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      r->headerLines.push_back(std::move(line));
+    }
+  } catch (...) {
+    return 0;  // no exception may cross libcurl
+  }
+  return n;
+}
+
+size_t OnBody(char *data, size_t size, size_t count, void *user) {
+  Request *r = static_cast<Request *>(user);
+  size_t n = size * count;
+  try {
+    if (n > 0) r->pieces.emplace_back(data, n);
+  } catch (...) {
+    return 0;
+  }
+  return n;
+}
+
+// Ends a transfer whose body is still coming when its bound has passed.
+int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  Request *r = static_cast<Request *>(user);
+  if (r->bodyLimit.count() > 0 && r->bodyComing && Clock::now() - r->bodyStart >= r->bodyLimit) {
+    r->bodyTimedOut = true;
+    return 1;
+  }
+  return 0;
+}
+
+int OnRequestStart(void *user, char *, char *, int, int) {
+  static_cast<Request *>(user)->requestStarted = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+long CurlScheme(DWORD scheme) {
+  switch (scheme) {
+    case WINHTTP_AUTH_SCHEME_BASIC: return CURLAUTH_BASIC;
+    case WINHTTP_AUTH_SCHEME_NTLM: return CURLAUTH_NTLM;
+    case WINHTTP_AUTH_SCHEME_DIGEST: return CURLAUTH_DIGEST;
+    case WINHTTP_AUTH_SCHEME_NEGOTIATE: return CURLAUTH_NEGOTIATE;
+    default: return CURLAUTH_NONE;
+  }
+}
+
+long Seconds(int ms) { return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000); }
+
+// Sets every option of one send on the request's easy handle.
+void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DWORD bodyLength,
+             std::string *caBundle) {
+  CURL *c = r->curl;
+  curl_easy_reset(c);  // keeps the connection, its TLS session and NTLM state
+  curl_easy_setopt(c, CURLOPT_URL, r->url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, r->httpVersion);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, r->secure ? "https" : "http,https");
+  if (r->hasAgent) curl_easy_setopt(c, CURLOPT_USERAGENT, r->agent.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+
+  // libcurl has one bound from the name to the end of the TLS handshake,
+  // where WinHTTP bounds each step by its own time-out: the larger of the
+  // two, not their sum, so that a host that drops every packet holds a send
+  // one time-out, as under WinHTTP.
+  const Timeouts &t = r->timeouts;
+  const bool bounded = t.resolve > 0 && t.connect > 0;
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, bounded ? static_cast<long>(std::max(t.resolve, t.connect)) : 0L);
+  long stall = std::max(Seconds(t.send), Seconds(t.receive));
+  if (stall > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
+  }
+  // Each read of the body waits at most the stall time-out, but a device
+  // that sends a byte now and then would hold the caller without end: the
+  // body as a whole gets the four time-outs together.
+  r->bodyLimit = std::chrono::milliseconds(0);
+  if (bounded && t.send > 0 && t.receive > 0) {
+    r->bodyLimit = std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
+  }
+  r->bodyComing = r->bodyTimedOut = false;
+
+  if (r->verb == "HEAD") {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (r->verb == "GET" && bodyLength == 0) {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, bodyLength > 0 ? body : "");
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodyLength));
+    if (r->verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, r->verb.c_str());
+  }
+
+  if (scheme != 0) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CurlScheme(scheme));
+    curl_easy_setopt(c, CURLOPT_USERNAME, r->user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, r->password.c_str());
+  }
+  if (r->secure) ApplyCertificatePolicy(c, caBundle);
+
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, r);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, r);
+  curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnRequestStart);
+  curl_easy_setopt(c, CURLOPT_PREREQDATA, r);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, r);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+}
+
+}  // namespace
+
+curl_slist *HeaderList(const std::string &extra) {
+  curl_slist *list = nullptr;
+  for (const char *off : {"Accept:", "Content-Type:", "Expect:"}) list = curl_slist_append(list, off);
+  std::istringstream lines(extra);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) list = curl_slist_append(list, line.c_str());
+  }
+  return list;
+}
+
+bool CurlCanDo(DWORD scheme) {
+  const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+  switch (scheme) {
+    case WINHTTP_AUTH_SCHEME_BASIC:
+    case WINHTTP_AUTH_SCHEME_DIGEST:
+      return true;
+    case WINHTTP_AUTH_SCHEME_NTLM:
+      return (info->features & CURL_VERSION_NTLM) != 0;
+    case WINHTTP_AUTH_SCHEME_NEGOTIATE:
+      return (info->features & CURL_VERSION_SPNEGO) != 0;
+    default:
+      return false;  // Passport
+  }
+}
+
+CURLcode Perform(Request *r, DWORD scheme, curl_slist *headers, const char *body, DWORD bodyLength, long *status) {
+  std::string caBundle;
+  Prepare(r, scheme, headers, body, bodyLength, &caBundle);
+  CURLcode code = curl_easy_perform(r->curl);
+  if (code == CURLE_ABORTED_BY_CALLBACK && r->bodyTimedOut) code = CURLE_OPERATION_TIMEDOUT;
+  curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
+  *status = 0;
+  curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, status);
+  return code;
+}
+
+}  // namespace http_detail
+}  // namespace tarnwick
