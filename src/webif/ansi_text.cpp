@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/codepage.h"
+#include "platform/text.h"
 
 namespace tarnwick {
 
@@ -22,27 +23,10 @@ std::string AnsiToUtf8(const std::string &text) {
   std::wstring wide = AnsiToWide(text);
   std::string utf8;
   utf8.reserve(wide.size());
-  for (wchar_t unit : wide) {
-    uint32_t cp = static_cast<uint32_t>(unit);
-    if (cp < 0x80) {
-      utf8.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      utf8.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      utf8.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      // A 32-bit wide unit holds a whole code point: the UTF-8 locales of
-      // this platform produce characters beyond U+FFFF, which a three-byte
-      // form would corrupt, so they get the four-byte form.
-      utf8.push_back(static_cast<char>(0xF0 | ((cp >> 18) & 0x07)));
-      utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+  // A 32-bit wide unit holds a whole code point: the UTF-8 locales of this
+  // platform produce characters beyond U+FFFF, and they get the four-byte
+  // form rather than a corrupting three-byte one.
+  for (wchar_t unit : wide) AppendUtf8(utf8, static_cast<uint32_t>(unit));
   return utf8;
 }
 
