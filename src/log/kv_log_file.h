@@ -52,26 +52,15 @@ class CountedLogFile : public Interface {
 
 }  // namespace log_detail
 
+// The log files of each binding, narrow and wide.
 namespace KVDBGOUT_NEW_WRAP {
-class CKvLogFileA : public log_detail::CountedLogFile<IKvLogFileA, char, CKvLogAPI> {
- public:
-  using CountedLogFile::CountedLogFile;
-};
-class CKvLogFileW : public log_detail::CountedLogFile<IKvLogFileW, wchar_t, CKvLogAPI> {
- public:
-  using CountedLogFile::CountedLogFile;
-};
+using CKvLogFileA = log_detail::CountedLogFile<IKvLogFileA, char, CKvLogAPI>;
+using CKvLogFileW = log_detail::CountedLogFile<IKvLogFileW, wchar_t, CKvLogAPI>;
 }  // namespace KVDBGOUT_NEW_WRAP
 
 namespace KVDBGOUT_OLD_WRAP {
-class CKvLogFileA : public log_detail::CountedLogFile<IKvLogFileA, char, CKvLogAPI> {
- public:
-  using CountedLogFile::CountedLogFile;
-};
-class CKvLogFileW : public log_detail::CountedLogFile<IKvLogFileW, wchar_t, CKvLogAPI> {
- public:
-  using CountedLogFile::CountedLogFile;
-};
+using CKvLogFileA = log_detail::CountedLogFile<IKvLogFileA, char, CKvLogAPI>;
+using CKvLogFileW = log_detail::CountedLogFile<IKvLogFileW, wchar_t, CKvLogAPI>;
 }  // namespace KVDBGOUT_OLD_WRAP
 
 }  // namespace tarnwick
