@@ -18,6 +18,7 @@
 #include "platform/os_version.h"
 #include "platform/resolver.h"
 #include "platform/sockets.h"
+#include "snmp/load_test_util.h"
 #include "snmp/snmp.h"
 #include "tarnwick.h"
 
@@ -131,6 +132,29 @@ TEST_F(OneCallScripted, CopyBackByAnswerKind) {
     else
       EXPECT_EQ(block.text(0), c.text);
     EXPECT_TRUE(block.GuardIntact(0));
+  }
+}
+
+// A Counter32 item is not a type-2 item: an integer answer empties its
+// value text and gives the number as its length.
+TEST_F(OneCallScripted, CounterItemAnsweredWithAnIntegerGetsAnEmptyText) {
+  struct Case {
+    const char *what;
+    std::string answer;
+    int length;
+  };
+  const Case cases[] = {
+      {"Counter32", R"({"type":65,"value":70000})", 70000},
+      {"INTEGER", R"({"type":2,"value":1500})", 1500},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(agents_.Start(TwoAgents(R"([{"answer":{"varbinds":[)" + c.answer + "]}}]")));
+    MibBlock block(SNMP_OP_GET, "127.0.0.1", {{kObject, SNMP_TYPE_COUNTER32, 3, ""}});
+    ASSERT_EQ(GetSetMIBs(block.request()), 0);
+    EXPECT_EQ(block.length(0), c.length);
+    EXPECT_EQ(block.text(0), "");
+    EXPECT_EQ(block.item(0).value[1], MibBlock::kFill) << "only the NUL is written";
   }
 }
 
@@ -348,6 +372,20 @@ TEST_F(OneCallScripted, Ipv4BodyTakesTheHostEntrysFirstAddress) {
       EXPECT_EQ(NewlyReached(), std::vector<std::string>{c.agent});
     }
   }
+}
+
+TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
+  ASSERT_TRUE(agents_.Start(TwoAgents()));
+  const int before = tarnwick::testutil::OpenDescriptors();
+  for (int preference : {0, 1, 2}) {
+    SCOPED_TRACE(preference);
+    WriteIpv6Preference(&registry_, preference);
+    for (auto entry : {GetSetMIBs, GetSetMIBs2, GetSetMIBsV6, GetSetMIBs2V6}) {
+      MibBlock block(SNMP_OP_GET, "localhost", {{kObject, SNMP_TYPE_NULL, 0, ""}});
+      EXPECT_EQ(entry(block.request()), 0);
+    }
+  }
+  EXPECT_EQ(tarnwick::testutil::OpenDescriptors(), before);
 }
 
 TEST_F(OneCallScripted, SystemsBefore51TakeTheIpv4Body) {

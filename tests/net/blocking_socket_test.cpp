@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "net/blocking_socket.h"
 #include "platform/sockets.h"
@@ -129,6 +130,36 @@ TEST_F(BlockingSocket, ReceiveTimesOutWithZeroUnlessADatagramWaits) {
   sender.Close();
 }
 
+// What arrives 0.2 s into a wait of 2 s is received: the waits last their
+// whole seconds.
+TEST_F(BlockingSocket, ReceivesWaitForWhatArrivesWithinTheirSeconds) {
+  CBlockingSocket receiver, sender;
+  sockaddr_in to{};
+  BoundDatagram(receiver, &to);
+  ASSERT_NE(sender.Create(SOCK_DGRAM), INVALID_SOCKET);
+  std::thread late([&] {
+    Sleep(200);
+    sender.SendTo("abc", 3, Sa(&to), 1);
+  });
+  char buffer[8];
+  sockaddr_in from{};
+  EXPECT_EQ(receiver.ReceiveFrom(buffer, sizeof buffer, Sa(&from), 2), 3);
+  late.join();
+  receiver.Close();
+  sender.Close();
+
+  CBlockingSocket client, served;
+  StreamPair(client, served);
+  std::thread answer([&] {
+    Sleep(200);
+    served.Send("ok", 2, 1);
+  });
+  EXPECT_EQ(client.Receive(buffer, sizeof buffer, 2), 2);
+  answer.join();
+  client.Close();
+  served.Close();
+}
+
 TEST_F(BlockingSocket, DatagramLongerThanTheBufferIsAFailure) {
   CBlockingSocket receiver, sender;
   sockaddr_in to{};
@@ -164,6 +195,31 @@ TEST_F(BlockingSocket, CloseTwiceClosesOnlyTheFirstTime) {
   EXPECT_TRUE(IsOpenSocket(second.handle));
   second.CloseNow();
   EXPECT_EQ(second.handle, 0);
+}
+
+// Handle 0 is "no socket" to the class, yet descriptor 0 may be a socket of
+// the process (a service started with its socket as standard input): Close
+// of an object without a socket must leave it open.
+TEST_F(BlockingSocket, CloseWithoutASocketLeavesDescriptorZeroAlone) {
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  CBlockingSocket standardInput;
+  ASSERT_NE(standardInput.Create(SOCK_DGRAM), INVALID_SOCKET);
+  ASSERT_EQ(dup2(standardInput.handle, 0), 0);
+  standardInput.Close();
+  ASSERT_TRUE(IsOpenSocket(0));
+
+  CBlockingSocket never;
+  never.Close();
+  EXPECT_TRUE(IsOpenSocket(0)) << "a new object";
+  CBlockingSocket closed;
+  ASSERT_NE(closed.Create(SOCK_DGRAM), INVALID_SOCKET);
+  closed.Close();
+  closed.Close();
+  EXPECT_TRUE(IsOpenSocket(0)) << "a second Close";
+
+  ASSERT_EQ(dup2(saved, 0), 0);
+  close(saved);
 }
 
 TEST_F(BlockingSocket, DestroyingTheObjectLeavesTheSocketOpen) {
@@ -233,6 +289,34 @@ TEST_F(BlockingSocket, SendAllOfNothingSendsNothingAndReturnsZero) {
   EXPECT_EQ(served.Receive(buffer, sizeof buffer, 0), 0) << "no byte arrived";
   client.Close();
   served.Close();
+}
+
+// On a datagram socket every send is one datagram, an empty one included:
+// SendAll of n bytes gives exactly one datagram of n bytes.
+TEST_F(BlockingSocket, SendAllOnADatagramSocketSendsOneDatagram) {
+  CBlockingSocket receiver, sender;
+  sockaddr_in to{};
+  BoundDatagram(receiver, &to);
+  ASSERT_NE(sender.Create(SOCK_DGRAM), INVALID_SOCKET);
+  ASSERT_EQ(sender.Connect(Sa(&to)), 0);
+  sockaddr_in senderAddress{};
+  ASSERT_EQ(sender.GetSockName(Sa(&senderAddress)), 0);
+  const char data[] = "abc";
+  for (int length : {0, 3}) {
+    SCOPED_TRACE(length);
+    EXPECT_EQ(sender.SendAll(data, length, 1), length);
+    char buffer[8];
+    // A received datagram names its sender; a time-out leaves the address
+    // alone, which tells an empty datagram from none.
+    sockaddr_in from{};
+    EXPECT_EQ(receiver.ReceiveFrom(buffer, sizeof buffer, Sa(&from), 1), length);
+    EXPECT_EQ(from.sin_port, senderAddress.sin_port) << "a datagram arrived";
+    from = sockaddr_in{};
+    EXPECT_EQ(receiver.ReceiveFrom(buffer, sizeof buffer, Sa(&from), 0), 0);
+    EXPECT_EQ(from.sin_port, 0) << "no second datagram";
+  }
+  receiver.Close();
+  sender.Close();
 }
 
 TEST_F(BlockingSocket, SendAllStopsAtAFailedSend) {
