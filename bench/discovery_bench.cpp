@@ -17,7 +17,7 @@
 
 namespace {
 
-using tarnwick::fixtures::NetBed;
+using tarnwick::test::NetBed;
 
 constexpr int kNet = 72;
 constexpr int kAgents = 200;
@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
   // The bed must exist only in this process's own namespaces; that can be
   // arranged only while the process has one thread.
   std::string error;
-  if (!tarnwick::fixtures::IsolateProcess(&error)) {
+  if (!tarnwick::test::IsolateProcess(&error)) {
     std::fprintf(stderr, "discovery_bench: %s (needs root)\n", error.c_str());
     return 1;
   }

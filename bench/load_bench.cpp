@@ -172,7 +172,7 @@ struct World {
     snmpd.Stop();
     WinsockClose();
   }
-  tarnwick::fixtures::Snmpd snmpd;
+  tarnwick::test::Snmpd snmpd;
   std::unique_ptr<EchoAgent> agent;
 };
 

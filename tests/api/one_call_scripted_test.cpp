@@ -26,8 +26,8 @@ namespace {
 
 using tarnwick::test::FakeVersion;
 
-using tarnwick::fixtures::LoggedRequest;
-using tarnwick::fixtures::ScriptedAgent;
+using tarnwick::test::LoggedRequest;
+using tarnwick::test::ScriptedAgent;
 using tarnwick::test::BlockItem;
 using tarnwick::test::MibBlock;
 using tarnwick::test::RegistryFile;
@@ -55,7 +55,7 @@ void WriteIpv6Preference(RegistryFile *file, int preference) {
 class OneCallScripted : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tarnwick::fixtures::WriteHosts("::1\tv6only\n127.0.0.1\tv4only\n"));
+    ASSERT_TRUE(tarnwick::test::WriteHosts("::1\tv6only\n127.0.0.1\tv4only\n"));
     WriteIpv6Preference(&registry_, 0);
   }
   void TearDown() override { EXPECT_FALSE(tarnwick::WinsockStarted()); }
@@ -355,7 +355,7 @@ TEST_F(OneCallScripted, Ipv4BodyTakesTheHostEntrysFirstAddress) {
   // 192.0.2.7 on loopback, so that an agent can listen there; a resolver
   // that sorts by scope would put 127.0.0.1 first.
   ASSERT_EQ(std::system("ip addr replace 192.0.2.7/32 dev lo"), 0);
-  ASSERT_TRUE(tarnwick::fixtures::WriteHosts("192.0.2.7\tdoc-first\n127.0.0.1\tdoc-first\n"
+  ASSERT_TRUE(tarnwick::test::WriteHosts("192.0.2.7\tdoc-first\n127.0.0.1\tdoc-first\n"
                                              "127.0.0.1\tloopback-first\n192.0.2.7\tloopback-first\n"));
   ASSERT_TRUE(agents_.Start(R"({"agents":[{"name":"doc","listen":"192.0.2.7:161","script":[[{"answer":{}}]]},)"
                             R"({"name":"v4","listen":"127.0.0.1:161","script":[[{"answer":{}}]]}]})"));
@@ -376,7 +376,7 @@ TEST_F(OneCallScripted, Ipv4BodyTakesTheHostEntrysFirstAddress) {
 
 TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
   ASSERT_TRUE(agents_.Start(TwoAgents()));
-  const int before = tarnwick::testutil::OpenDescriptors();
+  const int before = tarnwick::test::OpenDescriptors();
   for (int preference : {0, 1, 2}) {
     SCOPED_TRACE(preference);
     WriteIpv6Preference(&registry_, preference);
@@ -385,7 +385,7 @@ TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
       EXPECT_EQ(entry(block.request()), 0);
     }
   }
-  EXPECT_EQ(tarnwick::testutil::OpenDescriptors(), before);
+  EXPECT_EQ(tarnwick::test::OpenDescriptors(), before);
 }
 
 TEST_F(OneCallScripted, SystemsBefore51TakeTheIpv4Body) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-using tarnwick::fixtures::Snmpd;
+using tarnwick::test::Snmpd;
 using tarnwick::test::BlockItem;
 using tarnwick::test::MibBlock;
 using tarnwick::test::RegistryFile;
@@ -57,7 +57,7 @@ class OneCallAgainstSnmpd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(std::system("ip link set lo mtu 1500"), 0);
-    ASSERT_TRUE(tarnwick::fixtures::WriteHosts(""));
+    ASSERT_TRUE(tarnwick::test::WriteHosts(""));
     agent_ = new Snmpd;
     ASSERT_TRUE(agent_->Start());
   }

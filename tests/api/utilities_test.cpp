@@ -15,8 +15,8 @@
 
 namespace {
 
-using tarnwick::fixtures::HostName;
-using tarnwick::fixtures::WriteHosts;
+using tarnwick::test::HostName;
+using tarnwick::test::WriteHosts;
 
 const std::vector<std::string> kAddresses = {"10.61.0.1", "10.61.0.2", "10.61.0.3", "10.61.0.4"};
 

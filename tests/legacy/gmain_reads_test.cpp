@@ -15,7 +15,7 @@
 namespace {
 
 using namespace tarnwick;
-using tarnwick::fixtures::ScriptedAgent;
+using tarnwick::test::ScriptedAgent;
 using tarnwick::test::MessageBlock;
 using tarnwick::test::RegistryFile;
 using tarnwick::test::Results;
@@ -30,7 +30,7 @@ std::string OneAgent(const std::string &steps) {
 class GmainReads : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fixtures::WriteHosts("127.0.0.1\tv4only.test\n"));
+    ASSERT_TRUE(tarnwick::test::WriteHosts("127.0.0.1\tv4only.test\n"));
     WritePreference(registry_, 0);
     block_.Names({kName});
   }

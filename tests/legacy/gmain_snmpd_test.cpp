@@ -32,11 +32,11 @@ class GmainSnmpd : public ::testing::Test {
   static void TearDownTestSuite() { agent_.Stop(); }
   void TearDown() override { EXPECT_FALSE(WinsockStarted()); }
 
-  static fixtures::Snmpd agent_;
+  static tarnwick::test::Snmpd agent_;
   RegistryFile registry_;
   MessageBlock block_;
 };
-fixtures::Snmpd GmainSnmpd::agent_;
+tarnwick::test::Snmpd GmainSnmpd::agent_;
 
 TEST_F(GmainSnmpd, BothRoadsReadTheSameValues) {
   struct Case {

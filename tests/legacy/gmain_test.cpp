@@ -19,8 +19,8 @@
 namespace {
 
 using namespace tarnwick;
-using tarnwick::fixtures::LoggedRequest;
-using tarnwick::fixtures::ScriptedAgent;
+using tarnwick::test::LoggedRequest;
+using tarnwick::test::ScriptedAgent;
 using tarnwick::test::MessageBlock;
 using tarnwick::test::RegistryFile;
 using tarnwick::test::Results;
@@ -62,7 +62,7 @@ class Gmain : public ::testing::Test {
   // alone would not name an IPv6-only host: the host-name look-up of IPv4
   // addresses maps ::1 of the hosts file to 127.0.0.1.)
   static void SetUpTestSuite() {
-    ASSERT_TRUE(fixtures::WriteHosts("127.0.0.1\tdual.test\n::1\tdual.test\n127.0.0.1\tv4only.test\n"
+    ASSERT_TRUE(tarnwick::test::WriteHosts("127.0.0.1\tdual.test\n::1\tdual.test\n127.0.0.1\tv4only.test\n"
                                      "192.0.2.7\tordered.test\n127.0.0.1\tordered.test\n"));
   }
   void SetUp() override {

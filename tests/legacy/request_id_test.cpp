@@ -17,7 +17,7 @@ using namespace tarnwick;
 TEST(LegacyRequestId, StartsAt200AndSkipsOneAfterAFailedRead) {
   test::RegistryFile registry;
   test::WritePreference(registry, 0);
-  fixtures::ScriptedAgent agent;
+  tarnwick::test::ScriptedAgent agent;
   // The first request goes unanswered, every later one is answered.
   ASSERT_TRUE(agent.Start(R"({"agents":[{"name":"a","listen":"127.0.0.1:161","script":[[],[{"answer":{}}]]}]})"));
   test::MessageBlock block;
@@ -34,7 +34,7 @@ TEST(LegacyRequestId, StartsAt200AndSkipsOneAfterAFailedRead) {
   EXPECT_EQ(block.msg()->requestId, 202) << "the answer's";
   EXPECT_EQ(LegacyRequestId, 203);
 
-  std::vector<fixtures::LoggedRequest> requests = agent.Requests();
+  std::vector<tarnwick::test::LoggedRequest> requests = agent.Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].id(), 200);
   EXPECT_EQ(requests[1].id(), 202);

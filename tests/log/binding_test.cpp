@@ -15,9 +15,9 @@
 namespace tarnwick {
 namespace {
 
-using twtest::LogCall;
-using twtest::RegistryFile;
-using twtest::TestLogBed;
+using tarnwick::test::LogCall;
+using tarnwick::test::RegistryFile;
+using tarnwick::test::TestLogBed;
 using Calls = std::vector<LogCall>;
 using NewApi = KVDBGOUT_NEW_WRAP::CKvLogAPI;
 using OldApi = KVDBGOUT_OLD_WRAP::CKvLogAPI;

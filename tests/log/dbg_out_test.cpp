@@ -9,10 +9,10 @@
 namespace tarnwick {
 namespace {
 
-using twtest::LogCall;
-using twtest::TestLogBed;
-using twtest::Text;
-using twtest::TextFormat;
+using tarnwick::test::LogCall;
+using tarnwick::test::TestLogBed;
+using tarnwick::test::Text;
+using tarnwick::test::TextFormat;
 using Calls = std::vector<LogCall>;
 
 template <class Side>
@@ -41,7 +41,7 @@ class DbgOut : public ::testing::Test {
   const std::basic_string<Char> tide_ = S("TIDE");
 };
 
-using Sides = ::testing::Types<twtest::Narrow, twtest::Wide>;
+using Sides = ::testing::Types<tarnwick::test::Narrow, tarnwick::test::Wide>;
 TYPED_TEST_SUITE(DbgOut, Sides);
 
 TYPED_TEST(DbgOut, WithoutALibraryNothingOpensAndNothingIsWritten) {

@@ -11,14 +11,14 @@
 namespace tarnwick {
 namespace {
 
-using twtest::LogCall;
+using tarnwick::test::LogCall;
 using Calls = std::vector<LogCall>;
 
 // What was recorded since the last call.
 class Record {
  public:
   Calls New() {
-    auto all = twtest::ReadLogCalls(path_);
+    auto all = tarnwick::test::ReadLogCalls(path_);
     Calls fresh(all.begin() + static_cast<long>(seen_), all.end());
     seen_ = all.size();
     return fresh;

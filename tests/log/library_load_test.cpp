@@ -19,8 +19,8 @@
 
 namespace {
 
-using twtest::LogCall;
-using twtest::TestLogBed;
+using tarnwick::test::LogCall;
+using tarnwick::test::TestLogBed;
 using Calls = std::vector<LogCall>;
 
 // Runs body in a child process: its exit status, or 128 + the signal that
@@ -113,7 +113,7 @@ TEST(LibraryLoad, WithoutAUsableLogLibraryNothingStaysLoaded) {
 }
 
 TEST(LibraryLoad, TheSnmpPathsWriteNoLine) {
-  tarnwick::fixtures::Snmpd agent;
+  tarnwick::test::Snmpd agent;
   ASSERT_TRUE(agent.Start("udp:127.0.0.1:161"));
   TestLogBed bed;
   bed.SetLogLibrary(TW_TESTLOG_LIB);

@@ -10,10 +10,10 @@
 namespace tarnwick {
 namespace {
 
-using twtest::LogCall;
-using twtest::TestLogBed;
-using twtest::Text;
-using twtest::TextFormat;
+using tarnwick::test::LogCall;
+using tarnwick::test::TestLogBed;
+using tarnwick::test::Text;
+using tarnwick::test::TextFormat;
 using Calls = std::vector<LogCall>;
 
 template <class Side>
@@ -35,13 +35,13 @@ class LogFile : public ::testing::Test {
     return file;
   }
   int Trace(File &file, const std::string &text) {
-    return twtest::TraceV(file, 0x80000, TextFormat<Char>("%T").c_str(), S(text).c_str());
+    return tarnwick::test::TraceV(file, 0x80000, TextFormat<Char>("%T").c_str(), S(text).c_str());
   }
 
   TestLogBed bed;
 };
 
-using Sides = ::testing::Types<twtest::Narrow, twtest::Wide>;
+using Sides = ::testing::Types<tarnwick::test::Narrow, tarnwick::test::Wide>;
 TYPED_TEST_SUITE(LogFile, Sides);
 
 TYPED_TEST(LogFile, OpensAndClosesTheSourceOnceForNestedOpens) {
@@ -78,7 +78,7 @@ TYPED_TEST(LogFile, KeepsTheFirstFiveCharactersOfTheName) {
 TYPED_TEST(LogFile, WritesBeforeAnyOpenUnderAnEmptyName) {
   auto *file = this->Make(TW_TESTLOG_LIB);
   EXPECT_EQ(this->Trace(*file, "early"), this->Narrow() ? 11 : 19);
-  EXPECT_EQ(twtest::DumpV(*file, 2, 3, this->S("d").c_str()), this->Narrow() ? 13 : 23);
+  EXPECT_EQ(tarnwick::test::DumpV(*file, 2, 3, this->S("d").c_str()), this->Narrow() ? 13 : 23);
   EXPECT_EQ(this->bed.Entries(), (Calls{
                                      {this->E("TraceWrite"), {"", "524288", "early"}},
                                      {this->E("DumpWrite"), {"", "2", "3", "d"}},
@@ -142,8 +142,8 @@ TYPED_TEST(LogFile, WithoutABoundLibraryEveryOperationAnswersZeroAndCallsNothing
       EXPECT_EQ(file->IsLoaded(), 0);
       EXPECT_EQ(file->Open(this->S("TIDE").c_str()), 0);
       EXPECT_EQ(file->IsOpen(), 0);
-      EXPECT_EQ(twtest::TraceV(*file, 1, this->S("x").c_str()), 0);
-      EXPECT_EQ(twtest::DumpV(*file, 1, 1, this->S("x").c_str()), 0);
+      EXPECT_EQ(tarnwick::test::TraceV(*file, 1, this->S("x").c_str()), 0);
+      EXPECT_EQ(tarnwick::test::DumpV(*file, 1, 1, this->S("x").c_str()), 0);
       EXPECT_EQ(file->Close(), 0);
       delete file;
     };

@@ -9,7 +9,7 @@
 #include "log/kv_dbg_out.h"
 #include "log/kv_log_file.h"
 
-namespace twtest {
+namespace tarnwick::test {
 
 struct Narrow {
   using Char = char;
@@ -63,6 +63,6 @@ int DumpV(File &file, int level, int data, const Char *format, ...) {
   return result;
 }
 
-}  // namespace twtest
+}  // namespace tarnwick::test
 
 #endif

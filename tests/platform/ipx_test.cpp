@@ -316,7 +316,7 @@ TEST_F(IpxTunnel, OnlyTheTunnelPeerReachesTheSocket) {
 
 TEST(IpxTunnelPeerSetting, TheSettingNamesThePeer) {
   // A name known to this binary's hosts file only.
-  ASSERT_TRUE(tarnwick::fixtures::WriteHosts("127.0.0.1\ttunnel-peer\n")) << "run through netns_run.sh";
+  ASSERT_TRUE(tarnwick::test::WriteHosts("127.0.0.1\ttunnel-peer\n")) << "run through netns_run.sh";
   ASSERT_EQ(WSAStartup(0x0101), 0);
   struct Case {
     const char *setting;

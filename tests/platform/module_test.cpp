@@ -13,8 +13,8 @@
 namespace tarnwick {
 namespace {
 
-using twtest::LogCall;
-using twtest::TestLogBed;
+using tarnwick::test::LogCall;
+using tarnwick::test::TestLogBed;
 
 TEST(GetFileAttributes, TellsDirectoriesFilesAndNothing) {
   TestLogBed bed;

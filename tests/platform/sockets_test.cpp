@@ -21,7 +21,7 @@ class Isolation : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(fixtures::IsolateProcess(&error)) << error;
+    ASSERT_TRUE(tarnwick::test::IsolateProcess(&error)) << error;
   }
 };
 const auto *const kIsolation = ::testing::AddGlobalTestEnvironment(new Isolation);

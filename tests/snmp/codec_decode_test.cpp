@@ -5,19 +5,19 @@
 #include "codec_fixture.h"
 #include "snmp/oid_decode.h"
 
-using codec_test::Answer;
-using codec_test::Arcs;
-using codec_test::Bytes;
-using codec_test::Hex;
-using codec_test::Join;
-using codec_test::MakeHandle;
-using codec_test::MessageBlock;
-using codec_test::OctetBytes;
-using codec_test::Record;
-using codec_test::SysDescrName;
-using codec_test::Text;
-using codec_test::Tlv;
-using codec_test::Varbind;
+using tarnwick::test::Answer;
+using tarnwick::test::Arcs;
+using tarnwick::test::Bytes;
+using tarnwick::test::Hex;
+using tarnwick::test::Join;
+using tarnwick::test::MakeHandle;
+using tarnwick::test::MessageBlock;
+using tarnwick::test::OctetBytes;
+using tarnwick::test::Record;
+using tarnwick::test::SysDescrName;
+using tarnwick::test::Text;
+using tarnwick::test::Tlv;
+using tarnwick::test::Varbind;
 using tarnwick::OIDDecode;
 
 namespace {
@@ -325,7 +325,7 @@ TEST(DecodeResponse, ValuesByClassAndTheBuffersTheItemOwns) {
   const unsigned char ipText[] = {1, 2, 3, 4};
   for (const ValueCase &c : cases) {
     SCOPED_TRACE(c.name);
-    OID_VALUE record = c.requestType == SNMP_TYPE_OID       ? codec_test::TextRecord("1.3.6", SNMP_TYPE_OID, "1.3")
+    OID_VALUE record = c.requestType == SNMP_TYPE_OID       ? tarnwick::test::TextRecord("1.3.6", SNMP_TYPE_OID, "1.3")
                        : c.requestType == SNMP_TYPE_IPADDRESS ? Record("1.3.6", SNMP_TYPE_IPADDRESS, 4, ipText, 4)
                                                               : Record("1.3.6", c.requestType, 0);
     auto h = MakeHandle(0, {record});
@@ -581,7 +581,7 @@ TEST(DecodeMessage, IntegerContentsReadWithoutSignExtension) {
       {Tlv(0x02, Hex("01 02 03 04 05 06")), 5, 1234},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(codec_test::ToHex(c.value));
+    SCOPED_TRACE(tarnwick::test::ToHex(c.value));
     MessageBlock block(1);
     block.var(0).intValue = 1234;
     EXPECT_EQ(DecodeMsg(block, Answer({Varbind(SysDescrName(), c.value)})), c.result);

@@ -7,13 +7,13 @@
 #include "snmp/oid_decode.h"
 #include "snmp/oid_encode.h"
 
-using codec_test::Bytes;
-using codec_test::Hex;
-using codec_test::MakeHandle;
-using codec_test::MessageBlock;
-using codec_test::Record;
-using codec_test::TextRecord;
-using codec_test::ToHex;
+using tarnwick::test::Bytes;
+using tarnwick::test::Hex;
+using tarnwick::test::MakeHandle;
+using tarnwick::test::MessageBlock;
+using tarnwick::test::Record;
+using tarnwick::test::TextRecord;
+using tarnwick::test::ToHex;
 using tarnwick::OIDEncode;
 
 namespace {

@@ -14,7 +14,7 @@
 #include "snmp/snmp.h"
 #include "tarnwick.h"
 
-namespace codec_test {
+namespace tarnwick::test {
 
 using Bytes = std::vector<unsigned char>;
 
@@ -185,6 +185,6 @@ class MessageBlock {
   std::vector<OCTETS> octetBuffers_;
 };
 
-}  // namespace codec_test
+}  // namespace tarnwick::test
 
 #endif

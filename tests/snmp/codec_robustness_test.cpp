@@ -13,8 +13,8 @@
 #include "snmp/oid_decode.h"
 
 namespace fs = std::filesystem;
-using codec_test::MessageBlock;
-using codec_test::Record;
+using tarnwick::test::MessageBlock;
+using tarnwick::test::Record;
 using tarnwick::OIDDecode;
 
 namespace {
@@ -73,7 +73,7 @@ Outcome FeedEveryCase(const char *archive) {
   if (!unpacked.ok()) return outcome;
 
   std::vector<OID_VALUE> gets(5, Record("1.3.6.1.2.1.1.5.0", SNMP_TYPE_NULL));
-  auto handle = codec_test::MakeHandle(0, gets);
+  auto handle = tarnwick::test::MakeHandle(0, gets);
   MessageBlock block(5);
   OIDDecode dec;
   for (const fs::path &file : unpacked.Cases()) {

@@ -9,13 +9,13 @@
 #include "snmp/oid_decode.h"
 #include "snmp/oid_encode.h"
 
-using codec_test::Arcs;
-using codec_test::Bytes;
-using codec_test::MakeHandle;
-using codec_test::MessageBlock;
-using codec_test::OctetBytes;
-using codec_test::Record;
-using codec_test::TextRecord;
+using tarnwick::test::Arcs;
+using tarnwick::test::Bytes;
+using tarnwick::test::MakeHandle;
+using tarnwick::test::MessageBlock;
+using tarnwick::test::OctetBytes;
+using tarnwick::test::Record;
+using tarnwick::test::TextRecord;
 using tarnwick::OIDDecode;
 using tarnwick::OIDEncode;
 
@@ -238,7 +238,7 @@ TEST(RoundTrip, LongNamesAndValuesKeepTheirBytes) {
   EXPECT_EQ(request.var(2).encodedLength, 204);
   // Name 06 02 2B 07, value 04 82 01 2C + 300.
   EXPECT_EQ(request.var(3).encodedLength, 308);
-  const std::string text = codec_test::ToHex(out, length);
+  const std::string text = tarnwick::test::ToHex(out, length);
   EXPECT_NE(text.find("30 81 89 06 81 81 2B 01 01"), std::string::npos);
   EXPECT_NE(text.find("30 81 CC 06 02 2B 06 06 81 C5 2B 82 2C 82 2C"), std::string::npos);
   EXPECT_NE(text.find("30 82 01 34 06 02 2B 07 04 82 01 2C 00 07 0E"), std::string::npos);

@@ -19,8 +19,8 @@
 namespace {
 
 using tarnwick::DISCOVERY_RECORD;
-using tarnwick::fixtures::NetBed;
-using tarnwick::fixtures::ScriptedAgent;
+using tarnwick::test::NetBed;
+using tarnwick::test::ScriptedAgent;
 namespace winsock = tarnwick::winsock;
 
 // A discovery reads its time-out off the tick counter, which drops the
@@ -34,7 +34,7 @@ class Isolation : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(tarnwick::fixtures::IsolateProcess(&error)) << error;
+    ASSERT_TRUE(tarnwick::test::IsolateProcess(&error)) << error;
   }
 };
 const auto *const kIsolation = ::testing::AddGlobalTestEnvironment(new Isolation);

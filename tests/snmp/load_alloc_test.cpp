@@ -34,7 +34,7 @@ void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using namespace tarnwick::testutil;
+using namespace tarnwick::test;
 
 // Allocations made by fn on this thread.
 template <typename F>
@@ -47,7 +47,7 @@ long AllocationsOf(F fn) {
 }
 
 TEST(LoadAllocations, LoadsAfterTheFirstAllocateNothing) {
-  tarnwick::fixtures::ScriptedAgent agent;
+  tarnwick::test::ScriptedAgent agent;
   ASSERT_TRUE(agent.Start(
       R"({"agents":[{"name":"a","listen":"127.0.0.1:161","script":[[{"answer":{"varbinds":[{"type":4,"value":"v"}]}}]]},)"
       R"({"name":"b","listen":"[::1]:161","script":[[{"answer":{"varbinds":[{"type":4,"value":"v"}]}}]]}]})"));

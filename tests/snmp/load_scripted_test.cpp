@@ -17,9 +17,9 @@
 
 namespace {
 
-using namespace tarnwick::testutil;
-using tarnwick::fixtures::LoggedRequest;
-using tarnwick::fixtures::ScriptedAgent;
+using namespace tarnwick::test;
+using tarnwick::test::LoggedRequest;
+using tarnwick::test::ScriptedAgent;
 
 const char kSysName[] = "1.3.6.1.2.1.1.5.0";
 // An answer with request-id 201 whose varbind name is not under 1.3.

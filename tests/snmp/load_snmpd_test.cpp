@@ -12,14 +12,14 @@
 
 namespace {
 
-using namespace tarnwick::testutil;
+using namespace tarnwick::test;
 
 const char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
 const char kSysContact[] = "1.3.6.1.2.1.1.4.0";
 const char kSysName[] = "1.3.6.1.2.1.1.5.0";
 const char kSysLocation[] = "1.3.6.1.2.1.1.6.0";
 
-tarnwick::fixtures::Snmpd g_agent;
+tarnwick::test::Snmpd g_agent;
 
 class SnmpdLoad : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 #include "snmp/snmp.h"
 #include "tarnwick.h"
 
-namespace tarnwick::testutil {
+namespace tarnwick::test {
 
 // A caller record; for types 2 and 65 the number goes in as `number`.
 inline OID_VALUE Record(const std::string &oid, int type, const std::string &value = "", int number = 0) {
@@ -71,6 +71,6 @@ inline int OpenDescriptors() {
   return n;
 }
 
-}  // namespace tarnwick::testutil
+}  // namespace tarnwick::test
 
 #endif

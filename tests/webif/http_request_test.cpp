@@ -311,7 +311,7 @@ TEST_F(HttpRequest, EachFailingStepEndsAsItsStatusSaysAndIsLogged) {
        },
        true, 200, "in", 4, {sendFailed, sendFailed, kNeedsAuth, kRetrieved}},
   };
-  const int descriptors = testutil::OpenDescriptors();
+  const int descriptors = tarnwick::test::OpenDescriptors();
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     bed_.ClearLog();
@@ -325,7 +325,7 @@ TEST_F(HttpRequest, EachFailingStepEndsAsItsStatusSaysAndIsLogged) {
     EXPECT_EQ(bed_.Calls("OpenA"), 1);
     EXPECT_EQ(bed_.Calls("CloseA"), 1);
   }
-  EXPECT_EQ(testutil::OpenDescriptors(), descriptors) << "every exchange closes what it opened";
+  EXPECT_EQ(tarnwick::test::OpenDescriptors(), descriptors) << "every exchange closes what it opened";
 }
 
 TEST_F(HttpRequest, AFailedSendBetweenTwo401sStillEndsTheExchange) {

@@ -83,7 +83,7 @@ TEST_F(WebRequests, SetByListPostsOneDocumentOfEveryType) {
   EXPECT_FALSE(seen[0].HasHeader("Content-Type"));
 
   // Three log objects nest: the set's, the request's and the exchange's.
-  using twtest::LogCall;
+  using tarnwick::test::LogCall;
   auto trace = [](const LoggedLine &l) {
     return LogCall{"TraceWriteA", {"TIDE", std::to_string(l.level), l.text}};
   };

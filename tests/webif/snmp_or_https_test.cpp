@@ -21,9 +21,9 @@
 
 namespace {
 
-using namespace tarnwick::testutil;
-using tarnwick::fixtures::LoggedRequest;
-using tarnwick::fixtures::ScriptedAgent;
+using namespace tarnwick::test;
+using tarnwick::test::LoggedRequest;
+using tarnwick::test::ScriptedAgent;
 using tarnwick::test::HttpsDevice;
 using tarnwick::test::DeviceTest;
 using tarnwick::test::Line;

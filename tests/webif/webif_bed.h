@@ -49,11 +49,11 @@ class WebifBed {
   void Configure(const Options &options) {
     std::string text = "Windows Registry Editor Version 5.00\n\n";
     text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n";
-    if (options.trustTestCa) text += "\"CertificateAuthorityFile\"=" + twtest::RegString(Certificates().caFile) + "\n";
+    if (options.trustTestCa) text += "\"CertificateAuthorityFile\"=" + tarnwick::test::RegString(Certificates().caFile) + "\n";
     if (!options.verify) text += "\"VerifyDeviceCertificate\"=dword:00000000\n";
     if (!options.logLibrary.empty()) {
       text += "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\KvUtilities]\n";
-      text += "\"KvLogAPI\"=" + twtest::RegString(options.logLibrary) + "\n";
+      text += "\"KvLogAPI\"=" + tarnwick::test::RegString(options.logLibrary) + "\n";
     }
     log_.WriteRegistry(text);
     log_.ClearCalls();
@@ -75,11 +75,11 @@ class WebifBed {
     for (const auto &c : log_.Entries()) n += c.entry == entry ? 1 : 0;
     return n;
   }
-  std::vector<twtest::LogCall> Entries() const { return log_.Entries(); }
+  std::vector<tarnwick::test::LogCall> Entries() const { return log_.Entries(); }
   void ClearLog() const { log_.ClearCalls(); }
 
  private:
-  twtest::TestLogBed log_;
+  tarnwick::test::TestLogBed log_;
 };
 
 // Counts the library's calls into the HTTP layer while it lives; fail, when

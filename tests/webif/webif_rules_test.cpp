@@ -227,7 +227,7 @@ TEST(OidTextToOid, MoreArcsThanTheBufferHoldsLeaveItsArcs) {
 }
 
 TEST(OidMessToJsonItems, OneItemPerHandleItemInOrder) {
-  using testutil::Record;
+  using tarnwick::test::Record;
   SNMP handle("private", "public", SNMP_OP_SET, SNMP_PROTOCOL_IP, 200);
   const OID_VALUE records[] = {
       Record("1.3.6.1.4.1.1.1.0", SNMP_TYPE_INTEGER, "", -17),
