@@ -93,7 +93,18 @@ struct Request : Handle {
   std::chrono::milliseconds bodyLimit{0};
   bool bodyComing = false;  // the current answer's headers are complete
   Clock::time_point bodyStart;
-  bool bodyTimedOut = false;  // the transfer was ended at the bound
+
+  // How long nothing may move once a request is going out (0: no bound):
+  // sendStall while its body is still going out, receiveStall while its
+  // answer is awaited or read; and when something last moved.
+  std::chrono::milliseconds sendStall{0};
+  std::chrono::milliseconds receiveStall{0};
+  bool stallWatched = false;  // a request of the transfer under way is going out
+  Clock::time_point lastMoved;
+  curl_off_t uploaded = 0;    // of the request's body, when last looked at
+  curl_off_t downloaded = 0;  // of the answer's body, when last looked at
+
+  bool timedOut = false;  // the transfer was ended at one of these bounds
 
   void ForgetAnswer();
 };

@@ -55,7 +55,9 @@ bool CurlCanDo(DWORD scheme);
 // Sets every option of one send on the request's easy handle, with the
 // scheme's credentials (0: none), and carries it out: the answer's headers
 // and body land in the request, its status (0 when none came) in *status.
-// A body cut at the request's bound gives CURLE_OPERATION_TIMEDOUT.
+// A transfer ended at one of the request's bounds (its body's whole bound,
+// or nothing moving for a send or receive time-out) gives
+// CURLE_OPERATION_TIMEDOUT.
 CURLcode Perform(Request *r, DWORD scheme, curl_slist *headers, const char *body, DWORD bodyLength, long *status);
 
 }  // namespace http_detail

@@ -13,6 +13,7 @@ namespace {
 size_t OnHeader(char *data, size_t size, size_t count, void *user) {
   Request *r = static_cast<Request *>(user);
   size_t n = size * count;
+  r->lastMoved = Clock::now();  // a line of the answer: the progress counts only body bytes
   try {
     std::string line(data, n);
     if (line.compare(0, 5, "HTTP/") == 0) {
@@ -47,18 +48,36 @@ size_t OnBody(char *data, size_t size, size_t count, void *user) {
   return n;
 }
 
-// Ends a transfer whose body is still coming when its bound has passed.
-int OnProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// Ends a transfer whose body is still coming when its bound has passed, or
+// in which nothing has moved for the time-out of the direction that
+// matters: the request's body while it is going out, the answer after.
+// libcurl's own low-speed check would count the bytes just sent in its
+// average, and so stretch the wait for the answer after a larger request.
+int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   Request *r = static_cast<Request *>(user);
-  if (r->bodyLimit.count() > 0 && r->bodyComing && Clock::now() - r->bodyStart >= r->bodyLimit) {
-    r->bodyTimedOut = true;
+  const Clock::time_point now = Clock::now();
+  if (r->bodyLimit.count() > 0 && r->bodyComing && now - r->bodyStart >= r->bodyLimit) {
+    r->timedOut = true;
+    return 1;
+  }
+  if (!r->stallWatched) return 0;  // still connecting: the connect time-out bounds that
+  if (dlnow != r->downloaded || ulnow != r->uploaded) {
+    r->downloaded = dlnow;
+    r->uploaded = ulnow;
+    r->lastMoved = now;
+  }
+  const std::chrono::milliseconds stall = ulnow < ultotal ? r->sendStall : r->receiveStall;
+  if (stall.count() > 0 && now - r->lastMoved >= stall) {
+    r->timedOut = true;
     return 1;
   }
   return 0;
 }
 
 int OnRequestStart(void *user, char *, char *, int, int) {
-  static_cast<Request *>(user)->requestStarted = true;
+  Request *r = static_cast<Request *>(user);
+  r->requestStarted = r->stallWatched = true;
+  r->lastMoved = Clock::now();
   return CURL_PREREQFUNC_OK;
 }
 
@@ -71,8 +90,6 @@ long CurlScheme(DWORD scheme) {
     default: return CURLAUTH_NONE;
   }
 }
-
-long Seconds(int ms) { return ms <= 0 ? 0L : static_cast<long>((ms + 999) / 1000); }
 
 // Sets every option of one send on the request's easy handle.
 void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DWORD bodyLength,
@@ -97,19 +114,18 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   const Timeouts &t = r->timeouts;
   const bool bounded = t.resolve > 0 && t.connect > 0;
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, bounded ? static_cast<long>(std::max(t.resolve, t.connect)) : 0L);
-  long stall = std::max(Seconds(t.send), Seconds(t.receive));
-  if (stall > 0) {
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
-  }
-  // Each read of the body waits at most the stall time-out, but a device
+  r->sendStall = std::chrono::milliseconds(std::max(t.send, 0));
+  r->receiveStall = std::chrono::milliseconds(std::max(t.receive, 0));
+  r->stallWatched = false;
+  r->uploaded = r->downloaded = 0;
+  // Each read of the body waits at most the receive time-out, but a device
   // that sends a byte now and then would hold the caller without end: the
   // body as a whole gets the four time-outs together.
   r->bodyLimit = std::chrono::milliseconds(0);
   if (bounded && t.send > 0 && t.receive > 0) {
     r->bodyLimit = std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
   }
-  r->bodyComing = r->bodyTimedOut = false;
+  r->bodyComing = r->timedOut = false;
 
   if (r->verb == "HEAD") {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -172,7 +188,7 @@ CURLcode Perform(Request *r, DWORD scheme, curl_slist *headers, const char *body
   std::string caBundle;
   Prepare(r, scheme, headers, body, bodyLength, &caBundle);
   CURLcode code = curl_easy_perform(r->curl);
-  if (code == CURLE_ABORTED_BY_CALLBACK && r->bodyTimedOut) code = CURLE_OPERATION_TIMEDOUT;
+  if (code == CURLE_ABORTED_BY_CALLBACK && r->timedOut) code = CURLE_OPERATION_TIMEDOUT;
   curl_easy_setopt(r->curl, CURLOPT_HTTPHEADER, nullptr);
   *status = 0;
   curl_easy_getinfo(r->curl, CURLINFO_RESPONSE_CODE, status);

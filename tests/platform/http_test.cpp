@@ -349,6 +349,60 @@ TEST_F(HttpLayer, ATricklingBodyIsCutAfterTheFourTimeOutsTogether) {
   EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
 }
 
+// A device that takes the request and never answers ends the wait for the
+// answer at the receive time-out, whatever the request carried: the bytes
+// just sent do not stretch it, nor does the longer send time-out. The layer
+// looks at a stalled transfer about once a second.
+TEST_F(HttpLayer, ASilentDeviceEndsTheReceiveAtItsTimeOut) {
+  device_.Script(R"({"/kestrel/mib": [{"delay": 20, "body": "late"}]})");
+  const struct {
+    const char *what;
+    const wchar_t *verb;
+    std::string body;
+  } cases[] = {
+      {"a GET", L"GET", ""},
+      {"a POST of a few hundred bytes", L"POST", "{\"set\": [" + std::string(400, '1') + "]}"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Exchange x(L"127.0.0.1", c.verb, L"kestrel/mib");
+    ASSERT_TRUE(WinHttpSetTimeouts(x.request, 2000, 2000, 8000, 2000));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x.Send(c.body)) << "the request went out";
+    EXPECT_FALSE(x.Receive());
+    EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
+    const double elapsed = SecondsSince(start);
+    EXPECT_GE(elapsed, 1.999) << "the receive ended before its time-out";
+    EXPECT_LT(elapsed, 4.0) << "the receive waited longer than its time-out";
+  }
+}
+
+// Each wait for the answer has the receive time-out of its own, from the
+// last bytes that came: late headers, then a body as late after them, or a
+// body that comes steadily but takes longer in all than the time-out. Each
+// wait is a second or more inside the time-out, and the whole a second or
+// more past it.
+TEST_F(HttpLayer, TheReceiveTimeOutRunsFromTheLastBytesThatCame) {
+  device_.Script(R"({"/late": [{"delay": 3, "trickle": 3, "body": "x"}],
+                     "/steady": [{"trickle": 0.25, "body": "0123456789abcdef"}]})");
+  const struct {
+    const char *what;
+    const wchar_t *path;
+    int timeout;
+    const char *body;
+  } cases[] = {
+      {"headers after 3 s, the body 3 s after them", L"/late", 4000, "x"},
+      {"a byte every quarter second for 4 s", L"/steady", 2000, "0123456789abcdef"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Exchange x(L"127.0.0.1", L"GET", c.path);
+    ASSERT_TRUE(WinHttpSetTimeouts(x.request, c.timeout, c.timeout, c.timeout, c.timeout));
+    ASSERT_EQ(x.Run(), 200u);
+    EXPECT_EQ(x.Body(), c.body);
+  }
+}
+
 TEST_F(HttpLayer, HostTextsThatReachIntoTheUrlNameNoHost) {
   device_.Script(R"({"/kestrel/mib": [{"body": "reached"}], "/evil/kestrel/mib": [{"body": "reached"}]})");
   for (const wchar_t *host : {L"127.0.0.1/evil", L"user@127.0.0.1", L"127.0.0.1#", L"127.0.0.1:443", L"[127.0.0.1]",
