@@ -14,8 +14,9 @@ Each fault is one block in scripts/mutants/<folder>.txt:
 Usage: scripts/mutants.py [folder...] [--only TEXT] [--jobs N] [--scratch DIR]
 
 A fault counts as caught when the tree still builds and at least one test
-fails or times out; a fault that does not build is reported apart, since the
-suite never got to judge it.
+fails or times out, and fails again when the failed tests run once more on
+their own; the report names those tests. A fault that does not build is
+reported apart, since the suite never got to judge it.
 """
 import argparse
 import os
@@ -57,6 +58,14 @@ def run(cmd, cwd, timeout=None):
         return -1
 
 
+def failed_tests(tree):
+    path = tree / "build" / "Testing" / "Temporary" / "LastTestsFailed.log"
+    try:
+        return [line.split(":", 1)[-1].strip() for line in path.read_text().splitlines() if line.strip()]
+    except OSError:
+        return ["?"]
+
+
 def prepare(scratch, jobs):
     scratch.mkdir(parents=True, exist_ok=True)
     tree = scratch / "tree"
@@ -87,7 +96,16 @@ def judge(tree, fault, jobs):
             return "does not build"
         rc = run(["ctest", "--test-dir", "build", "-j", str(jobs), "--timeout", "120"], tree,
                  timeout=900)
-        return "caught" if rc != 0 else "MISSED"
+        if rc == 0:
+            return "MISSED"
+        # A test that failed on a busy machine for its own reasons would pass
+        # off any fault as caught: the failed ones run again, alone, and the
+        # fault counts only when one of them fails once more.
+        failed = failed_tests(tree)
+        rc = run(["ctest", "--test-dir", "build", "--rerun-failed", "--timeout", "120"], tree, timeout=900)
+        if rc == 0:
+            return "MISSED (failed only once: " + ", ".join(failed) + ")"
+        return "caught by " + ", ".join(failed)
     finally:
         target.write_text(original)
         # The restored file must look changed to ninja, or the next fault
@@ -114,9 +132,9 @@ def main():
                 continue
             verdict = judge(tree, fault, args.jobs)
             print(f"{lst.stem}: {verdict}: {fault['name']}", flush=True)
-            if verdict in ("caught", "MISSED"):
+            if verdict.startswith(("caught", "MISSED")):
                 planted += 1
-                caught += verdict == "caught"
+                caught += verdict.startswith("caught")
         table.append((lst.stem, planted, caught))
     run(["ninja", "-j", str(args.jobs), "-C", "build"], tree)
     print("\nfolder     planted  caught")
