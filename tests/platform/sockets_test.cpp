@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "fixtures/isolation.h"
 #include "fixtures/net_bed.h"
 #include "platform/sockets.h"
 #include "platform/ticks.h"
@@ -14,17 +15,6 @@
 namespace {
 
 using namespace tarnwick;
-
-// Private network and mount namespaces for the whole binary, so that the
-// interface and the setting that the bind test changes never reach the host.
-class Isolation : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(tarnwick::test::IsolateProcess(&error)) << error;
-  }
-};
-const auto *const kIsolation = ::testing::AddGlobalTestEnvironment(new Isolation);
 
 class Started : public ::testing::Test {
  protected:

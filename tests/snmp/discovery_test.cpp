@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/isolation.h"
 #include "fixtures/net_bed.h"
 #include "fixtures/scripted_agent.h"
 #include "platform/sockets.h"
@@ -27,17 +28,6 @@ namespace winsock = tarnwick::winsock;
 // sub-millisecond part of both its readings: on a finer clock the wait may
 // fall up to 1 ms short of the time-out.
 constexpr std::chrono::milliseconds kTickSlack{1};
-
-// Every test runs in private network and mount namespaces of its own, so the
-// bed and the IPX tunnel's port never touch the host.
-class Isolation : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(tarnwick::test::IsolateProcess(&error)) << error;
-  }
-};
-const auto *const kIsolation = ::testing::AddGlobalTestEnvironment(new Isolation);
 
 OID_VALUE Value(const char *oid, int type, const char *text, int length) {
   OID_VALUE v{};
