@@ -147,7 +147,8 @@ inline int ExpectSigned(const unsigned char *&cursor, const unsigned char *end, 
 inline int ExpectUnsigned(const unsigned char *&cursor, const unsigned char *end, int32_t *value) {
   uint16_t length = 0;
   uint32_t bits = 0;
-  if (Expect(cursor, end, kTagInteger, &length) != kCodecOk || TakeUnsigned(cursor, end, &bits, length) != kCodecOk) return kCodecFailed;
+  if (Expect(cursor, end, kTagInteger, &length) != kCodecOk || TakeUnsigned(cursor, end, &bits, length) != kCodecOk)
+    return kCodecFailed;
   *value = static_cast<int32_t>(bits);
   return kCodecOk;
 }

@@ -67,7 +67,8 @@ uint32_t BeginDiscovery(SNMP &handle, int seconds) {
 // only its record is dropped.
 void KeepAnswer(SNMP &handle, int received, const char *address) {
   tarnwick::OIDDecode decoder;
-  if (decoder.DecodeResponse(&handle, handle.receiveBuffer, static_cast<uint16_t>(received)) != tarnwick::kCodecOk) return;
+  const uint16_t length = static_cast<uint16_t>(received);
+  if (decoder.DecodeResponse(&handle, handle.receiveBuffer, length) != tarnwick::kCodecOk) return;
   if (handle.errorStatus != 0) return;
   if (handle.discoveryRecords.size() >= kMaxDiscoveryRecords) return;
 

@@ -142,8 +142,8 @@ int SendAndTakeAnswer(SNMP &h, int *received) {
   for (;;) {
     sockaddr_storage sender;
     int senderLength = sizeof sender;
-    const int n = h.ReceiveFrom(run.socket.get(), h.receiveBuffer, tw::kMaxDatagram, reinterpret_cast<sockaddr *>(&sender),
-                                &senderLength, start);
+    const int n = h.ReceiveFrom(run.socket.get(), h.receiveBuffer, tw::kMaxDatagram,
+                                reinterpret_cast<sockaddr *>(&sender), &senderLength, start);
     if (n < 0) break;
     if (IsAnswer(h, run, sender, n)) {
       *received = n;
