@@ -5,7 +5,7 @@
 #include "snmp/oid_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static codec_test::MessageBlock *block = new codec_test::MessageBlock(5, 8);
+  static tarnwick::test::MessageBlock *block = new tarnwick::test::MessageBlock(5, 8);
   SNMP_MSG *msg = block->msg();
   const uint32_t bound = size ? data[size - 1] % 6 : 5;
   tarnwick::OIDDecode dec;
