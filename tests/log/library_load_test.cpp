@@ -146,6 +146,10 @@ TEST(LibraryLoad, TheSnmpPathsWriteNoLine) {
     SetAddressInfo_(info, set);
     SetAddress_("127.0.0.2", silent);  // nothing answers there
     SetWaitTime_(0, 200000, silent);
+    // snmpd answers; a busy machine may keep it past the default 2 s, which
+    // would send the roads below down the no-answer one instead.
+    SetWaitTime_(10, 0, get);
+    SetWaitTime_(10, 0, set);
 
     OID_VALUE reads[2] = {};
     std::strcpy(reads[0].oid, "1.3.6.1.2.1.1.1.0");
