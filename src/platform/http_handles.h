@@ -88,10 +88,9 @@ struct Request : Handle {
   size_t offset = 0;                     // bytes of it read
   DWORD bodyError = 0;                   // the body stopped short with this code
 
-  // The bound of each answer's body, from the end of its headers on (0:
-  // none), and where the transfer under way stands with it.
+  // The bound of each answer's body, from the end of its headers
+  // (bodyStart) on; 0: none.
   std::chrono::milliseconds bodyLimit{0};
-  bool bodyComing = false;  // the current answer's headers are complete
   Clock::time_point bodyStart;
 
   // How long nothing may move once a request is going out (0: no bound):

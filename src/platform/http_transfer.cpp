@@ -22,10 +22,8 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user) {
       r->headerLines.clear();
       r->pieces.clear();
       r->headersComplete = false;
-      r->bodyComing = false;
     } else if (line == "\r\n" || line == "\n") {
       r->headersComplete = true;
-      r->bodyComing = true;
       r->bodyStart = Clock::now();
     } else {
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -56,7 +54,7 @@ size_t OnBody(char *data, size_t size, size_t count, void *user) {
 int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   Request *r = static_cast<Request *>(user);
   const Clock::time_point now = Clock::now();
-  if (r->bodyLimit.count() > 0 && r->bodyComing && now - r->bodyStart >= r->bodyLimit) {
+  if (r->bodyLimit.count() > 0 && r->headersComplete && now - r->bodyStart >= r->bodyLimit) {
     r->timedOut = true;
     return 1;
   }
@@ -125,7 +123,8 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   if (bounded && t.send > 0 && t.receive > 0) {
     r->bodyLimit = std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
   }
-  r->bodyComing = r->timedOut = false;
+  // A second send of one request (the NTLM fallback) starts with no answer.
+  r->headersComplete = r->timedOut = false;
 
   if (r->verb == "HEAD") {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
