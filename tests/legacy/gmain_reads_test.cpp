@@ -15,6 +15,7 @@
 namespace {
 
 using namespace tarnwick;
+using tarnwick::test::OneAgent;
 using tarnwick::test::ScriptedAgent;
 using tarnwick::test::MessageBlock;
 using tarnwick::test::RegistryFile;
@@ -22,10 +23,6 @@ using tarnwick::test::Results;
 using tarnwick::test::WritePreference;
 
 const char kName[] = "1.3.6.1.2.1.1.5.0";
-
-std::string OneAgent(const std::string &steps) {
-  return R"({"agents":[{"name":"a","listen":"127.0.0.1:161","script":)" + steps + "}]}";
-}
 
 class GmainReads : public ::testing::Test {
  protected:

@@ -20,6 +20,7 @@ namespace {
 
 using namespace tarnwick;
 using tarnwick::test::LoggedRequest;
+using tarnwick::test::OneAgent;
 using tarnwick::test::ScriptedAgent;
 using tarnwick::test::MessageBlock;
 using tarnwick::test::RegistryFile;
@@ -29,10 +30,6 @@ using tarnwick::test::WritePreference;
 const char *const kNames[] = {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.1.4.0",
                               "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0", "1.3.6.1.2.1.1.7.0", "1.3.6.1.2.1.1.8.0",
                               "1.3.6.1.2.1.2.1.0", "1.3.6.1.2.1.2.2.0", "1.3.6.1.2.1.2.3.0", "1.3.6.1.2.1.2.4.0"};
-
-std::string OneAgent(const std::string &steps) {
-  return R"({"agents":[{"name":"a","listen":"127.0.0.1:161","script":)" + steps + "}]}";
-}
 
 // One step answering with these varbinds (a JSON list).
 std::string Answering(const std::string &varbinds) {

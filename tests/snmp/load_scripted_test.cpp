@@ -25,10 +25,6 @@ const char kSysName[] = "1.3.6.1.2.1.1.5.0";
 // An answer with request-id 201 whose varbind name is not under 1.3.
 const char kUndecodable[] = "30180201000400a211020200c902010002010030053003060155";
 
-std::string OneAgent(const std::string &steps, const std::string &listen = "127.0.0.1:161") {
-  return R"({"agents":[{"name":"a","listen":")" + listen + R"(","script":)" + steps + "}]}";
-}
-
 // An answer whose one varbind is the octet string text.
 std::string TextAnswer(const std::string &text, const std::string &extra = "}") {
   return R"({"answer":{"varbinds":[{"type":4,"value":")" + text + R"("}])" + extra + "}";
