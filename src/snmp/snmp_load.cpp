@@ -8,9 +8,9 @@
 
 #include "platform/ipx.h"
 #include "platform/sockets.h"
-#include "snmp/oid_decode.h"
 #include "snmp/codec_result.h"
 #include "snmp/load_result.h"
+#include "snmp/oid_decode.h"
 #include "snmp/oid_encode.h"
 #include "snmp/snmp.h"
 #include "snmp/snmp_wire.h"
@@ -24,7 +24,7 @@ namespace {
 using tw::kIpxSnmpSocket;
 using tw::kSnmpPort;
 
-constexpr int kIpxAddressBytes = 10;         // network number 4, node number 6
+constexpr int kIpxAddressBytes = 10;  // network number 4, node number 6
 
 // The socket and destination of one run.
 struct Run {
