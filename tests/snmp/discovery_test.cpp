@@ -13,6 +13,8 @@
 #include "fixtures/isolation.h"
 #include "fixtures/net_bed.h"
 #include "fixtures/scripted_agent.h"
+#include "fixtures/signal_timer.h"
+#include "fixtures/silent_device.h"
 #include "platform/sockets.h"
 #include "snmp/snmp.h"
 #include "tarnwick.h"
@@ -493,6 +495,19 @@ TEST_F(DiscoveryFlood, RecordsStopAtTheCapAndTheDiscoveryStillRunsItsTimeOut) {
   EXPECT_EQ(GetBroadCastValue(kCap, &out, 1, handle), 1);
 }
 
+// A discovery runs its time-out as a whole, however often a signal
+// interrupts its waits, over IPv4 as over IPX.
+TEST(DiscoveryUnderSignals, ASignalTimerNeitherCutsNorLengthensTheTimeOut) {
+  tarnwick::test::SilentDevice device;
+  ASSERT_TRUE(device.bound());
+  ASSERT_EQ(WinsockStart(), 1);
+  SNMP *h = SysNameHandle(SNMP_PROTOCOL_IP, 100);
+  EXPECT_TRUE(tarnwick::test::ReturnedAfter(
+      tarnwick::test::UnderSignalTimer(8, [&] { return BroadCastLoad("127.0.0.1", 1, h); }), 1.0, 1));
+  Quit(h);
+  WinsockClose();
+}
+
 // A load leaves the answer's version and status fields in the handle; the
 // discovery's request still carries version 0 and cleared status fields.
 TEST(DiscoveryRequest, CarriesVersion0AndClearedStatusAfterALoad) {
@@ -573,6 +588,11 @@ TEST_F(IpxDiscovery, EveryNodeOfTheNetworkAnswersWithItsFullAddress) {
       EXPECT_EQ(requests[i].id(), 300);
     }
   }
+}
+
+TEST_F(IpxDiscovery, ASignalTimerNeitherCutsNorLengthensTheTimeOut) {
+  EXPECT_TRUE(tarnwick::test::ReturnedAfter(
+      tarnwick::test::UnderSignalTimer(8, [&] { return BroadCastLoad("0000000A", 1, handle); }), 1.0, 1));
 }
 
 TEST_F(IpxDiscovery, ADestinationWithoutAFullNetworkNumberIsRefused) {
