@@ -537,8 +537,8 @@ TEST_F(DiscoveryFlood, RecordsStopAtTheCapAndTheDiscoveryStillRunsItsTimeOut) {
 // Each record holds one value of 776 bytes per item, so with many items the
 // bound on values in all comes long before the one on records: 150 items
 // give 1,747 records (262,050 values, about 200 MB). Without it the records
-// of such a flood grow by 116 KB each until the address space runs out; the
-// child's limit of 1 GiB above what it starts with turns that into a failure.
+// of such a flood grow by 116 KB each until memory runs out; the child's
+// bound of 1 GiB above what it starts with turns that into a failure.
 TEST(DiscoveryFloodOfValues, ValuesStopAtTheirBoundAndTheDiscoveryStillRunsItsTimeOut) {
   constexpr int kItems = 150;
   constexpr int kMostValues = 262144;
