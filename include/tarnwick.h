@@ -272,22 +272,27 @@ TW_API int Get_VersionInfo(double *version);
 /* Sends the handle's request once (its operation, community and current
  * request-id, which a discovery does not advance) to destination's port 161
  * and, for the whole time-out, records every answer that decodes with
- * error-status 0, from any sender, in arrival order, up to 65,536 records
- * (duplicates count; later answers are read and dropped until the time-out,
- * which the call still runs in full). destination is dotted
- * IPv4 text (a text that is no address means 255.255.255.255) or, for an IPX
- * handle, eight hexadecimal digits of network number (the answers of every
- * node of that network). A negative time-out counts as 0 (one look).
+ * error-status 0, from any sender, in arrival order, up to 65,536 records and
+ * up to 262,144 item values in all (records times the handle's items, about
+ * 200 MB), whichever comes first (duplicates count; later answers are read
+ * and dropped until the time-out, which the call still runs in full; a
+ * signal does not lengthen it). destination is dotted IPv4 text (a text that
+ * is no address means 255.255.255.255) or, for an IPX handle, eight
+ * hexadecimal digits of network number (the answers of every node of that
+ * network). A negative time-out counts as 0 (one look).
  * 1 sent; 0 the socket could not be set up, the IPX network number could not
  * be read or the request could not be encoded (nothing sent, at once). */
 TW_API int BroadCastLoad(const char *destination, int timeoutSeconds, SNMP *handle);
-/* As BroadCastLoad, with the same cap of 65,536 records, from a socket bound
- * to localAddress (0 also, at once, when the bind fails: localAddress must be
- * an address of this host, so a broadcast or multicast address, or a text
- * that is no address, gives 0); an IPX handle ignores localAddress. */
+/* As BroadCastLoad, with the same bounds of 65,536 records and 262,144 item
+ * values in all, from a socket bound to localAddress (0 also, at once, when
+ * the bind fails: localAddress must be an address of this host, so a
+ * broadcast or multicast address, or a text that is no address, gives 0); an
+ * IPX handle ignores localAddress. */
 TW_API int BroadCastLoadBind(const char *destination, const char *localAddress, int timeoutSeconds,
                              SNMP *handle);
-/* Number of answers the last discovery recorded, 0 to 65,536. */
+/* Number of answers the last discovery recorded, 0 to 65,536, and at most
+ * 262,144 divided by the handle's number of items (1,747 records of 150
+ * items). */
 TW_API int GetBroadCastSize(SNMP *handle);
 /* Record index into out[0..]: one element per item of the handle, the
  * sender's address and errorStatus in out[0] only (out needs at least one

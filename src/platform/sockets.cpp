@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,31 @@ SOCKET KeepOffZero(int s) {
     return INVALID_SOCKET;
   }
   return moved;
+}
+
+long long MonotonicMicroseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// The longest wait that one poll takes, about 24.8 days; a longer time-out
+// ends there.
+constexpr long long kLongestWaitUs = 0x7FFFFFFFLL * 1000;
+
+// A time-out as microseconds, negative ones as nothing.
+long long TimeoutMicroseconds(const timeval &timeout) {
+  if (timeout.tv_sec >= kLongestWaitUs / 1000000) return kLongestWaitUs;
+  const long long us = static_cast<long long>(timeout.tv_sec) * 1000000 + timeout.tv_usec;
+  return us < 0 ? 0 : us;
+}
+
+// Windows waits at least what was asked, so a wait in microseconds rounds up
+// to poll's milliseconds; what has passed already waits for nothing.
+int PollMilliseconds(long long us) {
+  if (us <= 0) return 0;
+  const long long ms = (us + 999) / 1000;
+  return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
 }
 
 socklen_t ToSockLen(int length) { return length < 0 ? 0 : static_cast<socklen_t>(length); }
@@ -271,16 +297,13 @@ int select(int, fd_set *readSet, fd_set *writeSet, fd_set *exceptSet, const time
   if (n == 0) return Fail(WSAEINVAL);
   if (!allSockets) return Fail(WSAENOTSOCK);
 
-  int waitMs = -1;
-  if (timeout) {
-    // Windows waits at least what was asked; round microseconds up.
-    long long ms = static_cast<long long>(timeout->tv_sec) * 1000 + (timeout->tv_usec + 999) / 1000;
-    if (ms < 0) ms = 0;
-    waitMs = ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
-  }
+  // A signal that interrupts the wait leaves it what remains until its end,
+  // never its full time-out again: a process that takes a signal more often
+  // than it waits (a profiler's, a timer's) would otherwise wait for ever.
+  const long long deadlineUs = timeout ? MonotonicMicroseconds() + TimeoutMicroseconds(*timeout) : 0;
   int ready;
   do {
-    ready = ::poll(fds, n, waitMs);
+    ready = ::poll(fds, n, timeout ? PollMilliseconds(deadlineUs - MonotonicMicroseconds()) : -1);
   } while (ready < 0 && errno == EINTR);
   if (ready < 0) return FailErrno();
 

@@ -37,9 +37,22 @@ namespace winsock = tarnwick::winsock;
 // The most records one discovery keeps. A /16 is the largest IPv4 broadcast
 // domain there is in practice, and its 65,536 addresses each answering once
 // all fit; a sender that replays its answer for the whole time-out (or many
-// senders answering more than once) cannot grow the list past that, where
-// each record holds one OID_VALUE of 776 bytes per item.
+// senders answering more than once) cannot grow the list past that.
 constexpr size_t kMaxDiscoveryRecords = 65536;
+// The most item values all records of one discovery hold together. Each is
+// an OID_VALUE of 776 bytes, so the records alone could reach 10 GB with 200
+// items; this keeps them to about 200 MB (65,536 records of up to 4 items,
+// or fewer records of more), whichever bound comes first.
+constexpr size_t kMaxDiscoveryValues = 262144;
+
+// Whether one more record of the handle's items stays within both bounds.
+// Every record of a discovery holds one value per item, so the values kept
+// are the records times the items.
+bool RoomForRecord(const SNMP &handle) {
+  const size_t records = handle.discoveryRecords.size();
+  const size_t items = handle.items.size();
+  return records < kMaxDiscoveryRecords && items <= kMaxDiscoveryValues - records * items;
+}
 
 void CopyText(char *field, size_t size, const char *text) {
   size_t n = ::strnlen(text, size - 1);
@@ -61,16 +74,16 @@ uint32_t BeginDiscovery(SNMP &handle, int seconds) {
 }
 
 // Decodes the datagram waiting in the receive buffer and keeps it as a record
-// when it decodes with error-status 0. Past the cap an answer is still read
-// and decoded, so that the handle's answer fields hold the last datagram
-// decoded and the wait and the result stay those of an uncapped discovery;
+// when it decodes with error-status 0. Past the bounds an answer is still
+// read and decoded, so that the handle's answer fields hold the last datagram
+// decoded and the wait and the result stay those of an unbounded discovery;
 // only its record is dropped.
 void KeepAnswer(SNMP &handle, int received, const char *address) {
   tarnwick::OIDDecode decoder;
   const uint16_t length = static_cast<uint16_t>(received);
   if (decoder.DecodeResponse(&handle, handle.receiveBuffer, length) != tarnwick::kCodecOk) return;
   if (handle.errorStatus != 0) return;
-  if (handle.discoveryRecords.size() >= kMaxDiscoveryRecords) return;
+  if (!RoomForRecord(handle)) return;
 
   DISCOVERY_RECORD record{};
   CopyText(record.address, sizeof record.address, address);

@@ -1,10 +1,13 @@
-// The wait of gmain2_timeout against an agent that answers late.
+// The wait of gmain2_timeout against an agent that answers late, and against
+// one that never answers while signals keep interrupting the wait.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "fixtures/registry_file.h"
 #include "fixtures/scripted_agent.h"
+#include "fixtures/signal_timer.h"
+#include "fixtures/silent_device.h"
 #include "legacy/gmain_fixture.h"
 #include "tarnwick.h"
 
@@ -35,6 +38,25 @@ TEST(Gmain2Timeout, WaitsOnlyWithinItsRange) {
     EXPECT_EQ(results.var(0).intValue, c.result == 0 ? 9 : test::Results::kIntMarker);
   }
   EXPECT_EQ(agent.Requests().size(), 4u);
+}
+
+// Both roads wait through the same helper, the IPv4 road through the
+// blocking socket's waits.
+TEST(Gmain2Timeout, ASignalTimerNeitherCutsNorLengthensTheWait) {
+  test::SilentDevice device;
+  ASSERT_TRUE(device.bound());
+  test::RegistryFile registry;
+  for (int preference : {0, 1}) {
+    SCOPED_TRACE(preference == 0 ? "IPv4 road" : "IPv6-aware road");
+    test::WritePreference(registry, preference);
+    test::MessageBlock block;
+    block.Names({"1.3.6.1.2.1.1.5.0"});
+    test::Results results;
+    snmp_init(block.msg(), 1);
+    EXPECT_TRUE(test::ReturnedAfter(
+        test::UnderSignalTimer(8, [&] { return gmain2_timeout(block.msg(), results.vars(), 1, "127.0.0.1", 1); }),
+        1.0, 5));
+  }
 }
 
 }  // namespace

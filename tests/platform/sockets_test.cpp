@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "fixtures/isolation.h"
 #include "fixtures/net_bed.h"
+#include "fixtures/signal_timer.h"
 #include "platform/sockets.h"
 #include "platform/ticks.h"
 
@@ -115,6 +117,28 @@ TEST_F(Started, SelectReportsReadinessAndTimesOut) {
   EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
   winsock::closesocket(sender);
   winsock::closesocket(receiver);
+}
+
+// A signal that interrupts a wait leaves it the time that was left, however
+// often it comes: with a signal every 100 ms a wait that started again in
+// full after each would never end.
+TEST_F(Started, WaitsUnderASignalTimerEndWhenTheirTimeIsUp) {
+  sockaddr_in address{};
+  SOCKET silent = BoundUdp(&address);
+  struct Case {
+    const char *name;
+    double seconds;
+    std::function<int()> wait;
+  } const cases[] = {
+      {"readable, 1 s", 1.0, [&] { return WaitForSocket(silent, Readiness::kRead, timeval{1, 0}); }},
+      {"readable, 0.75 s", 0.75, [&] { return WaitForSocket(silent, Readiness::kRead, timeval{0, 750000}); }},
+      {"sleep, 1 s", 1.0, [] { Sleep(1000); return 0; }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(test::ReturnedAfter(test::UnderSignalTimer(8, c.wait), c.seconds, 0));
+  }
+  winsock::closesocket(silent);
 }
 
 TEST_F(Started, NonBlockingReceiveWouldBlock) {

@@ -10,9 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/child_process.h"
 #include "fixtures/isolation.h"
 #include "fixtures/net_bed.h"
 #include "fixtures/scripted_agent.h"
+#include "fixtures/signal_timer.h"
+#include "fixtures/silent_device.h"
 #include "platform/sockets.h"
 #include "snmp/snmp.h"
 #include "tarnwick.h"
@@ -392,31 +395,48 @@ SNMP *SysNameHandle(int protocol, int firstRequestId) {
 
 // ---- a flood of answers ------------------------------------------------------------
 
+// A BER length at message[*at], *at moved past it; -1 when it does not fit.
+int ReadLength(const unsigned char *message, int length, int *at) {
+  if (*at >= length) return -1;
+  const int first = message[(*at)++];
+  if (first < 0x80) return first;
+  const int bytes = first & 0x7F;
+  if (bytes > 2) return -1;
+  int value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    if (*at >= length) return -1;
+    value = value << 8 | message[(*at)++];
+  }
+  return value;
+}
+
 // The request turned into its own answer: the PDU tag after version and
-// community (short forms, as in a request of one item) becomes GetResponse's,
-// the varbinds stay as they were asked.
+// community becomes GetResponse's, the varbinds stay as they were asked.
 bool AnswerOf(unsigned char *message, int length) {
-  if (length < 8 || message[0] != 0x30 || message[1] >= 0x80 || message[2] != 0x02 || message[3] != 1 ||
-      message[5] != 0x04)
-    return false;
-  const int pdu = 7 + message[6];
-  if (pdu >= length || message[pdu] != 0xA0) return false;
-  message[pdu] = 0xA2;
+  int at = 0;
+  if (length < 2 || message[at++] != 0x30 || ReadLength(message, length, &at) < 0) return false;
+  for (const unsigned char tag : {0x02, 0x04}) {  // version, community
+    if (at >= length || message[at++] != tag) return false;
+    const int n = ReadLength(message, length, &at);
+    if (n < 0) return false;
+    at += n;
+  }
+  if (at >= length || message[at] != 0xA0) return false;
+  message[at] = 0xA2;
   return true;
 }
 
-// A sender on 127.0.0.1:161 that takes the first request and sends its answer
-// back again and again, as fast as the socket takes it, until stopped.
+// A sender on 127.0.0.1:161 that takes the first request; then each of its
+// senders, the k-th from 127.0.0.(1 + k), sends the answer back again and
+// again, as fast as its socket takes it, until stopped.
 class AnswerFlood {
  public:
+  explicit AnswerFlood(int senders = 1) : senders_(senders) {}
   ~AnswerFlood() { Stop(); }
 
   bool Start() {
     socket_ = winsock::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(161);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = Loopback(1, 161);
     if (socket_ == tarnwick::INVALID_SOCKET ||
         winsock::bind(socket_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
       return false;
@@ -432,6 +452,14 @@ class AnswerFlood {
   long long sent() const { return sent_; }
 
  private:
+  static sockaddr_in Loopback(int host, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + host);
+    return a;
+  }
+
   void Run() {
     winsock::fd_set readable;
     winsock::fd_zero(&readable);
@@ -444,12 +472,25 @@ class AnswerFlood {
     const int length = winsock::recvfrom(socket_, message, sizeof message, 0, reinterpret_cast<sockaddr *>(&from),
                                          &fromLength);
     if (!AnswerOf(message, length)) return;
-    while (!stop_) {
-      if (winsock::sendto(socket_, message, length, 0, reinterpret_cast<sockaddr *>(&from), fromLength) == length)
-        ++sent_;
-    }
+    std::vector<std::thread> senders;
+    for (int k = 0; k < senders_; ++k) senders.emplace_back([&, k] { Send(k, message, length, from); });
+    for (std::thread &t : senders) t.join();
   }
 
+  void Send(int k, const unsigned char *message, int length, const sockaddr_in &to) {
+    const tarnwick::SOCKET s = winsock::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = Loopback(1 + k, 0);
+    if (s == tarnwick::INVALID_SOCKET) return;
+    if (winsock::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0) {
+      while (!stop_) {
+        if (winsock::sendto(s, message, length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) == length)
+          ++sent_;
+      }
+    }
+    winsock::closesocket(s);
+  }
+
+  const int senders_;
   tarnwick::SOCKET socket_ = tarnwick::INVALID_SOCKET;
   std::thread thread_;
   std::atomic<bool> stop_{false};
@@ -491,6 +532,81 @@ TEST_F(DiscoveryFlood, RecordsStopAtTheCapAndTheDiscoveryStillRunsItsTimeOut) {
   EXPECT_STREQ(out.address, "127.0.0.1");
   EXPECT_STREQ(out.oid, "1.3.6.1.2.1.1.5.0");
   EXPECT_EQ(GetBroadCastValue(kCap, &out, 1, handle), 1);
+}
+
+// Each record holds one value of 776 bytes per item, so with many items the
+// bound on values in all comes long before the one on records: 150 items
+// give 1,747 records (262,050 values, about 200 MB). Without it the records
+// of such a flood grow by 116 KB each until memory runs out; the child's
+// bound of 1 GiB above what it starts with turns that into a failure.
+TEST(DiscoveryFloodOfValues, ValuesStopAtTheirBoundAndTheDiscoveryStillRunsItsTimeOut) {
+  constexpr int kItems = 150;
+  constexpr int kMostValues = 262144;
+  constexpr int kRecords = kMostValues / kItems;
+  constexpr int kSeconds = 3;
+  ASSERT_EQ(WinsockStart(), 1);
+  AnswerFlood flood(4);
+  ASSERT_TRUE(flood.Start());
+  SNMP *h = nullptr;
+  Init2("private", "public", SNMP_OP_GET, SNMP_PROTOCOL_IP, 900, &h);
+  // Short names, so that the request of 150 items fits one datagram.
+  std::vector<OID_VALUE> items(kItems);
+  for (int k = 0; k < kItems; ++k) {
+    std::snprintf(items[k].oid, sizeof items[k].oid, "1.3.%d", k);
+    items[k].type = SNMP_TYPE_NULL;
+  }
+  ASSERT_EQ(SetOidMess(items.data(), kItems, h), 1);
+
+  struct Outcome {
+    int result;
+    double seconds;
+    int size;
+    int readLast, readPastLast;
+    char address[21];
+    char lastOid[512];
+  };
+  const auto run = tarnwick::test::InChild<Outcome>(30, 1ull << 30, [&] {
+    Outcome o{};
+    const auto start = std::chrono::steady_clock::now();
+    o.result = BroadCastLoad("127.0.0.1", kSeconds, h);
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.size = GetBroadCastSize(h);
+    std::vector<DISCOVERY_VALUE> out(kItems);
+    o.readLast = GetBroadCastValue(o.size - 1, out.data(), kItems, h);
+    std::memcpy(o.address, out[0].address, sizeof o.address);
+    std::memcpy(o.lastOid, out[kItems - 1].oid, sizeof o.lastOid);
+    o.readPastLast = GetBroadCastValue(o.size, out.data(), kItems, h);
+    return o;
+  });
+  flood.Stop();
+  Quit(h);
+  WinsockClose();
+
+  ASSERT_TRUE(run.delivered) << run.failure;
+  const Outcome &o = run.value;
+  EXPECT_EQ(o.result, 1);
+  EXPECT_GE(o.seconds, kSeconds - 0.002) << "answers past the bound do not end the wait";
+  ASSERT_GT(flood.sent(), kRecords) << "the flood must outnumber the bound";
+  EXPECT_EQ(o.size, kRecords);
+  EXPECT_EQ(o.readLast, 0);
+  const std::string address = o.address;
+  EXPECT_TRUE(address == "127.0.0.1" || address == "127.0.0.2" || address == "127.0.0.3" || address == "127.0.0.4")
+      << address << " is none of the senders";
+  EXPECT_STREQ(o.lastOid, "1.3.149");
+  EXPECT_EQ(o.readPastLast, 1);
+}
+
+// A discovery runs its time-out as a whole, however often a signal
+// interrupts its waits, over IPv4 as over IPX.
+TEST(DiscoveryUnderSignals, ASignalTimerNeitherCutsNorLengthensTheTimeOut) {
+  tarnwick::test::SilentDevice device;
+  ASSERT_TRUE(device.bound());
+  ASSERT_EQ(WinsockStart(), 1);
+  SNMP *h = SysNameHandle(SNMP_PROTOCOL_IP, 100);
+  EXPECT_TRUE(tarnwick::test::ReturnedAfter(
+      tarnwick::test::UnderSignalTimer(8, [&] { return BroadCastLoad("127.0.0.1", 1, h); }), 1.0, 1));
+  Quit(h);
+  WinsockClose();
 }
 
 // A load leaves the answer's version and status fields in the handle; the
@@ -573,6 +689,11 @@ TEST_F(IpxDiscovery, EveryNodeOfTheNetworkAnswersWithItsFullAddress) {
       EXPECT_EQ(requests[i].id(), 300);
     }
   }
+}
+
+TEST_F(IpxDiscovery, ASignalTimerNeitherCutsNorLengthensTheTimeOut) {
+  EXPECT_TRUE(tarnwick::test::ReturnedAfter(
+      tarnwick::test::UnderSignalTimer(8, [&] { return BroadCastLoad("0000000A", 1, handle); }), 1.0, 1));
 }
 
 TEST_F(IpxDiscovery, ADestinationWithoutAFullNetworkNumberIsRefused) {

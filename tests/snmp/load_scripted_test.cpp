@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fixtures/scripted_agent.h"
+#include "fixtures/signal_timer.h"
+#include "fixtures/silent_device.h"
 #include "platform/sockets.h"
 #include "snmp/load_test_util.h"
 #include "snmp/snmp.h"
@@ -442,6 +444,19 @@ TEST_F(ScriptedLoad, AWaitOfNothingOnlyLooksAndNegativePartsCountAsZero) {
     ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
     EXPECT_EQ(Load(h), c.result);
   }
+}
+
+// A process that takes a signal every 100 ms still gets its -1 when the wait
+// has passed, neither sooner nor never.
+TEST_F(ScriptedLoad, ASignalTimerNeitherCutsNorLengthensTheWait) {
+  SilentDevice device;
+  ASSERT_TRUE(device.bound());
+  SNMP *h = Handle(SNMP_OP_GET, 200);
+  SetWaitTime(1, 0, h);
+  ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+  EXPECT_TRUE(ReturnedAfter(UnderSignalTimer(8, [&] { return Load(h); }), 1.0, -1)) << "Load";
+  ASSERT_EQ(Load(h), -1);  // so that the handle holds a request to send again
+  EXPECT_TRUE(ReturnedAfter(UnderSignalTimer(8, [&] { return QuickLoad(h); }), 1.0, -1)) << "QuickLoad";
 }
 
 TEST_F(ScriptedLoad, AddressTextThatIsNotDottedIPv4ReachesNoDevice) {
