@@ -295,10 +295,8 @@ int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t 
         TakeTag(c, end, &tag) != kCodecOk)
       return kCodecFailed;
     item->answerType = tag;
-    if (TakeLength(c, end, &valueLength) != kCodecOk ||
-        ReadValue(c, end, tag, valueLength,
-                  ValueFields{&item->answerInteger, true, item->answerOctets, kMaxOctetsKept, item->answerOidValue}) !=
-            kCodecOk)
+    const ValueFields value{&item->answerInteger, true, item->answerOctets, kMaxOctetsKept, item->answerOidValue};
+    if (TakeLength(c, end, &valueLength) != kCodecOk || ReadValue(c, end, tag, valueLength, value) != kCodecOk)
       return kCodecFailed;
     ++decoded;
   }
@@ -327,9 +325,8 @@ int OIDDecode::DecodeMessage(SNMP_MSG *msg, const unsigned char *data, uint16_t 
         TakeOid(c, end, var.oid, nameLength) != kCodecOk || TakeTag(c, end, &tag) != kCodecOk)
       return kCodecFailed;
     var.type = tag;
-    if (TakeLength(c, end, &valueLength) != kCodecOk ||
-        ReadValue(c, end, tag, valueLength, ValueFields{&var.intValue, false, var.octets, kWholeOctets, var.oidValue}) !=
-            kCodecOk)
+    const ValueFields value{&var.intValue, false, var.octets, kWholeOctets, var.oidValue};
+    if (TakeLength(c, end, &valueLength) != kCodecOk || ReadValue(c, end, tag, valueLength, value) != kCodecOk)
       return kCodecFailed;
     ++msg->count;
   }
