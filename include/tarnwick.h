@@ -90,8 +90,9 @@ typedef struct OCTETS {
     unsigned char *data;
 } OCTETS;
 
-/* One object: dotted OID text, value bytes or text, and for types 2 and 65
- * the number itself in length. length of types 4, 7 and 64 is 0..256.
+/* One object: dotted OID text, value bytes or text, and for the number
+ * types 2, 65, 66 and 67 the number itself in length (an Opaque answer, 68,
+ * comes as its bytes, as type 4). length of types 4, 7 and 64 is 0..256.
  * Written from an answer, the OID texts (name, and an OBJECT IDENTIFIER
  * value) hold every arc in full 32 bits, written signed: an arc of 2^31 or
  * more reads as a negative number. */
@@ -146,8 +147,9 @@ typedef struct MIB_REQUEST {
 
 /* One value of a discovery record; address and errorStatus are written in
  * the first element of the caller's array only. value holds the text or bytes
- * of types 4, 6 and 64 followed by a NUL, length their count; for types 2 and
- * 65 length is the number; any other type has an empty value and length 0.
+ * of types 4, 6, 64 and 68 followed by a NUL, length their count; for types
+ * 2, 65, 66 and 67 length is the number; any other type has an empty value
+ * and length 0.
  * OID texts are written as in OID_VALUE (arcs signed). */
 typedef struct DISCOVERY_VALUE {
     char address[21];
@@ -212,7 +214,8 @@ TW_API void Quit(SNMP *handle);
 TW_API int SetOidMess(OID_VALUE *records, int count, SNMP *handle);
 /* Deletes every item. */
 TW_API void OidMessClear(SNMP *handle);
-/* The answer integer for INTEGER and Counter32 answers; otherwise 0 after
+/* The answer integer for INTEGER, Counter32, Gauge32 and TimeTicks answers
+ * (one of 2^31 or more as a negative number); otherwise 0 after
  * copying the answer octets (no terminator; *length := their count), or -1
  * (no such item, no octet buffer, *length too small). */
 TW_API int GetValue(int index, char *buffer, int *length, SNMP *handle);
@@ -246,7 +249,8 @@ TW_API int QuickLoad(SNMP *handle);
  * 0, are the answers written back into the block. 0 ok; -1 host does not
  * resolve (nothing sent); -2 the block breaks its limits (count above 25, an
  * OID text of 512 characters or more, a length outside 0..256 for types
- * other than 2 and 65; nothing sent); otherwise the handle-load codes. */
+ * other than 2, 65, 66 and 67; nothing sent); otherwise the handle-load
+ * codes. */
 TW_API int GetSetMIBs(MIB_REQUEST *request);
 /* Exactly as GetSetMIBs. */
 TW_API int GetSetMIBs2(MIB_REQUEST *request);
@@ -317,14 +321,18 @@ TW_API void snmp_init2(SNMP_MSG *msg, int count);
 TW_API int SetIP2(const char *host);
 /* The dotted address that SetIP2 resolved; valid until the next SetIP2. */
 TW_API const char *GetIP(void);
-/* Reads count variables (0..10, not fewer than snmp_init's count) from the
- * SetIP2 target; each answer type must equal vars[i].type. 0 ok; the answer's
- * error-status (vars untouched); 5 failure (also a count out of range, an
- * octet answer over vars[i].octets->capacity); a resolver code on the
- * IPv6-aware road. A count below the block's gives 5 with nothing sent: only
- * the read's first count varbinds get value buffers, and an octet answer to
- * a varbind beyond them would be written through its octets pointer, which
- * the caller does not supply. */
+/* Reads count variables (0..10, the count snmp_init prepared the block with)
+ * from the SetIP2 target; each answer type must equal vars[i].type. Octet
+ * answers (types 4, 64, 68) go to octets, whole up to 1500 bytes, every other
+ * type to intValue (INTEGER signed, Counter32, Gauge32 and TimeTicks
+ * unsigned). 0 ok; the answer's error-status (vars untouched); 5 failure
+ * (also a count out of range, an octet answer over vars[i].octets->capacity);
+ * a resolver code on the IPv6-aware road. A count below the block's gives 5
+ * with nothing sent: only the read's first count varbinds get value buffers,
+ * and an octet answer to a varbind beyond them would be written through its
+ * octets pointer, which the caller does not supply. A count above the
+ * block's gives 5 after a whole exchange: the request asks only for the
+ * block's variables, and the answer has no value for the further entries. */
 TW_API int gmain(SNMP_MSG *msg, GMAIN_VAR *vars, int count);
 /* As gmain from host, without the type test: integer answers (types 1, 2, 65,
  * 66, 67) go to intValue, octets (4, 64, 68) to octets; other types leave

@@ -43,11 +43,15 @@ int CopyOctets(const OCTETS *answer, OCTETS *out) {
   return 0;
 }
 
-// gmain: the answer type must be the one the caller expects; type 4 is
-// copied as octets, every other type as an integer.
+bool IsOctetType(int32_t type) {
+  return type == SNMP_TYPE_OCTETS || type == SNMP_TYPE_IPADDRESS || type == SNMP_TYPE_OPAQUE;
+}
+
+// gmain: the answer type must be the one the caller expects; the octet
+// kinds are copied as octets, every other type as an integer.
 int CopyChecked(const SNMP_VARBIND &answer, GMAIN_VAR &out) {
   if (answer.type != out.type) return 5;
-  if (answer.type == SNMP_TYPE_OCTETS) return CopyOctets(answer.octets, out.octets);
+  if (IsOctetType(answer.type)) return CopyOctets(answer.octets, out.octets);
   out.intValue = answer.intValue;
   return 0;
 }
@@ -58,6 +62,7 @@ int CopyChecked(const SNMP_VARBIND &answer, GMAIN_VAR &out) {
 // outside the table) are not copied at all, since that buffer then holds
 // the 1500 bytes of the attach step and whatever an earlier answer left.
 int CopyByClass(const SNMP_VARBIND &answer, GMAIN_VAR &out) {
+  if (IsOctetType(answer.type)) return CopyOctets(answer.octets, out.octets);
   switch (answer.type) {
     case SNMP_TYPE_BOOLEAN:
     case SNMP_TYPE_INTEGER:
@@ -66,10 +71,6 @@ int CopyByClass(const SNMP_VARBIND &answer, GMAIN_VAR &out) {
     case SNMP_TYPE_TIMETICKS:
       out.intValue = answer.intValue;
       return 0;
-    case SNMP_TYPE_OCTETS:
-    case SNMP_TYPE_IPADDRESS:
-    case SNMP_TYPE_OPAQUE:
-      return CopyOctets(answer.octets, out.octets);
     default:
       return 0;
   }

@@ -9,7 +9,11 @@ namespace {
 constexpr int kFirstRequestId = 200;  // so the call's request carries 201
 constexpr int kWaitSeconds = 2;
 
-bool IsNumberType(int32_t type) { return type == SNMP_TYPE_INTEGER || type == SNMP_TYPE_COUNTER32; }
+// The types whose length is the number itself, in a block item and in a record.
+bool IsNumberType(int32_t type) {
+  return type == SNMP_TYPE_INTEGER || type == SNMP_TYPE_COUNTER32 || type == SNMP_TYPE_GAUGE32 ||
+         type == SNMP_TYPE_TIMETICKS;
+}
 
 }  // namespace
 

@@ -42,7 +42,8 @@ constexpr int kValueFieldSize = static_cast<int>(sizeof(OID_VALUE::value));
 
 // True when the block respects its limits: count at most 25, each OID text
 // ending within the 512 bytes of a record's oid field, and for every type
-// but 2 and 65 a length from 0 to 256. Reads nothing past those bounds.
+// but the number types (2, 65, 66, 67) a length from 0 to 256. Reads nothing
+// past those bounds.
 bool BlockFits(const MIB_REQUEST *request);
 
 class OneCallRequest {

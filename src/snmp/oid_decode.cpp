@@ -14,7 +14,10 @@ constexpr unsigned char kTagOctets = 0x04;
 constexpr unsigned char kTagOid = 0x06;
 constexpr unsigned char kTagSequence = 0x30;
 constexpr int kOperationSet = 3;
-constexpr uint16_t kMaxOctetsKept = 255;
+constexpr uint16_t kMaxOctetsKept = 255;  // the handle road's octet values and every community
+// The gmain family's value buffers take an octet answer whole, as far as
+// their capacity goes.
+constexpr uint16_t kWholeOctets = 0xFFFF;
 
 inline size_t Remaining(const unsigned char *cursor, const unsigned char *end) {
   return cursor < end ? static_cast<size_t>(end - cursor) : 0;
@@ -78,10 +81,32 @@ inline int TakeUnsigned(const unsigned char *&cursor, const unsigned char *end, 
   return kCodecOk;
 }
 
+// The first subidentifier into arcs 0 and 1; the bytes it took, or 0 when it
+// never ends. Arc 1 under arc 0 = 2 may take all 32 bits beyond the 80, so
+// it is gathered in 64 bits; one wider still is past 80 all the same, and its
+// arc 1 keeps the low 32 bits like any other arc. Out of line, so that the
+// loop over the arcs stays as tight for 1.3 as without it (codec_bench).
+[[gnu::noinline]] uint16_t TakeFirstArcs(const unsigned char *p, uint16_t length, uint32_t *arcs) {
+  uint64_t first = 0;
+  bool wide = false;
+  for (uint16_t i = 0; i < length; ++i) {
+    wide |= (first >> 57) != 0;
+    first = (first << 7) | (p[i] & 0x7Fu);
+    if (p[i] & 0x80) continue;
+    const uint32_t arc0 = wide || first >= 80 ? 2 : first >= 40 ? 1 : 0;
+    arcs[0] = arc0;
+    arcs[1] = static_cast<uint32_t>(first - 40u * arc0);
+    return static_cast<uint16_t>(i + 1);
+  }
+  return 0;
+}
+
 // Arcs are stored as they are read; a refused OID may have overwritten arcs
 // of the buffer but leaves its count. Arcs keep all 32 bits the storage
 // holds (an arc beyond 32 bits lies outside SNMP's range and keeps its low
 // 32 bits). A continuation byte at the very end closes no arc and is dropped.
+// The first subidentifier is X.690's 40 x arc 0 + arc 1 with arc 0 at most 2,
+// in as many bytes as any arc; one that never ends leaves no OID to read.
 inline int TakeOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length) {
   if (!oid || length > Remaining(cursor, end)) return kCodecFailed;
   if (length == 0) {
@@ -91,12 +116,18 @@ inline int TakeOid(const unsigned char *&cursor, const unsigned char *end, OID_A
   const unsigned char *p = cursor;
   const uint16_t capacity = oid->capacity;
   uint32_t *arcs = oid->arcs;
-  if (p[0] != 0x2B || capacity < 2 || !arcs) return kCodecFailed;  // the answer must lie under 1.3
-  arcs[0] = 1;
-  arcs[1] = 3;
+  if (capacity < 2 || !arcs) return kCodecFailed;
+  uint16_t i = 1;
+  if (p[0] == 0x2B) {  // 1.3, where nearly every OID an agent sends lies
+    arcs[0] = 1;
+    arcs[1] = 3;
+  } else {
+    i = TakeFirstArcs(p, length, arcs);
+    if (i == 0) return kCodecFailed;
+  }
   uint16_t stored = 2;
   uint32_t running = 0;
-  for (uint16_t i = 1; i < length; ++i) {
+  for (; i < length; ++i) {
     const unsigned char b = p[i];
     if (b & 0x80) {
       running = (running + (b & 0x7Fu)) << 7;
@@ -111,10 +142,12 @@ inline int TakeOid(const unsigned char *&cursor, const unsigned char *end, OID_A
   return kCodecOk;
 }
 
-inline int TakeOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length) {
+// Keeps at most `limit` bytes and the buffer's capacity.
+inline int TakeOctets(const unsigned char *&cursor, const unsigned char *end, OCTETS *octets, uint16_t length,
+                      uint16_t limit = kMaxOctetsKept) {
   if (!octets || length > Remaining(cursor, end)) return kCodecFailed;
   uint16_t n = length;
-  if (n > kMaxOctetsKept) n = kMaxOctetsKept;
+  if (n > limit) n = limit;
   if (n > octets->capacity) n = octets->capacity;
   if (n > 0) {
     if (!octets->data) return kCodecFailed;
@@ -182,8 +215,9 @@ inline int ReadHeader(const unsigned char *&c, const unsigned char *end, const H
 // Where one varbind's value goes, in either form.
 struct ValueFields {
   int32_t *integer;
-  bool signedInteger;
+  bool signedClass;  // every integer-class tag signed, not INTEGER alone
   OCTETS *octets;
+  uint16_t octetLimit;
   OID_ARCS *oidValue;
 };
 
@@ -191,14 +225,14 @@ inline int ReadValue(const unsigned char *&c, const unsigned char *end, unsigned
                      const ValueFields &f) {
   switch (tag) {
     case 0x01: case 0x02: case 0x41: case 0x42: case 0x43: {
-      if (f.signedInteger) return TakeSigned(c, end, f.integer, length);
+      if (f.signedClass || tag == kTagInteger) return TakeSigned(c, end, f.integer, length);
       uint32_t bits = 0;
       if (TakeUnsigned(c, end, &bits, length) != kCodecOk) return kCodecFailed;
       *f.integer = static_cast<int32_t>(bits);
       return kCodecOk;
     }
     case 0x04: case 0x40: case 0x44:
-      return TakeOctets(c, end, f.octets, length);
+      return TakeOctets(c, end, f.octets, length, f.octetLimit);
     case 0x06:
       return TakeOid(c, end, f.oidValue, length);
     default:
@@ -261,9 +295,8 @@ int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t 
         TakeTag(c, end, &tag) != kCodecOk)
       return kCodecFailed;
     item->answerType = tag;
-    if (TakeLength(c, end, &valueLength) != kCodecOk ||
-        ReadValue(c, end, tag, valueLength,
-                  ValueFields{&item->answerInteger, true, item->answerOctets, item->answerOidValue}) != kCodecOk)
+    const ValueFields value{&item->answerInteger, true, item->answerOctets, kMaxOctetsKept, item->answerOidValue};
+    if (TakeLength(c, end, &valueLength) != kCodecOk || ReadValue(c, end, tag, valueLength, value) != kCodecOk)
       return kCodecFailed;
     ++decoded;
   }
@@ -292,8 +325,8 @@ int OIDDecode::DecodeMessage(SNMP_MSG *msg, const unsigned char *data, uint16_t 
         TakeOid(c, end, var.oid, nameLength) != kCodecOk || TakeTag(c, end, &tag) != kCodecOk)
       return kCodecFailed;
     var.type = tag;
-    if (TakeLength(c, end, &valueLength) != kCodecOk ||
-        ReadValue(c, end, tag, valueLength, ValueFields{&var.intValue, false, var.octets, var.oidValue}) != kCodecOk)
+    const ValueFields value{&var.intValue, false, var.octets, kWholeOctets, var.oidValue};
+    if (TakeLength(c, end, &valueLength) != kCodecOk || ReadValue(c, end, tag, valueLength, value) != kCodecOk)
       return kCodecFailed;
     ++msg->count;
   }

@@ -44,7 +44,8 @@ class OIDDecode {
   // INTEGER contents of 1 to 5 bytes; of five the first is skipped.
   int ReadSignedInteger(const unsigned char *&cursor, const unsigned char *end, int32_t *value, uint16_t length);
   int ReadUnsignedInteger(const unsigned char *&cursor, const unsigned char *end, uint32_t *value, uint16_t length);
-  // OBJECT IDENTIFIER contents under 1.3, at most the buffer's capacity arcs.
+  // OBJECT IDENTIFIER contents, the first subidentifier read as X.690 gives
+  // it (arcs 0 and 1 below 80, else arc 0 2), at most the buffer's capacity arcs.
   // A refused OID may have overwritten arcs below the capacity; the count
   // stays.
   int ReadOid(const unsigned char *&cursor, const unsigned char *end, OID_ARCS *oid, uint16_t length);

@@ -17,9 +17,12 @@ constexpr unsigned char kTagSequence = 0x30;
 constexpr unsigned char kTagPduBase = 0xA0;
 constexpr int kOperationSet = 3;
 constexpr size_t kMaxLength = 0xFFFF;  // the longest definite length written
-// Up to this many arcs an OID's contents stay below 128 bytes (five per arc
-// at most), so they can be stored in one pass behind a one-byte length.
-constexpr uint16_t kShortOidArcs = 27;
+// The first subidentifier, 40 x arc 0 + arc 1, takes up to six bytes; every
+// further arc up to five.
+constexpr size_t kMaxFirstSize = 6;
+// Up to this many arcs an OID's contents stay below 128 bytes (6 + 5 x 24),
+// so they can be stored in one pass behind a one-byte length.
+constexpr uint16_t kShortOidArcs = 26;
 
 enum class ValueClass { kInteger, kOctets, kNull, kOid, kNone };
 
@@ -57,16 +60,30 @@ TW_INLINE size_t ArcSize(uint32_t arc) {
   return 1 + (arc >= (1u << 7)) + (arc >= (1u << 14)) + (arc >= (1u << 21)) + (arc >= (1u << 28));
 }
 
+// X.690's first subidentifier. First arcs outside its range (arc 0 above 2,
+// arc 1 of 40 or more under arc 0 of 0 or 1) are not refused: the sum goes
+// out all the same, as any encoder of the sum would send it.
+TW_INLINE uint64_t FirstSubidentifier(const uint32_t *arcs) { return 40ull * arcs[0] + arcs[1]; }
+
+TW_INLINE size_t FirstSize(uint64_t first) {
+  size_t size = 1;
+  while (first >= 0x80) {
+    first >>= 7;
+    ++size;
+  }
+  return size;
+}
+
 TW_INLINE bool OidUsable(const OID_ARCS *oid) { return oid && oid->count >= 2 && oid->arcs; }
 
 TW_INLINE size_t OidContentSize(const OID_ARCS *oid) {
-  size_t content = 1;
+  size_t content = FirstSize(FirstSubidentifier(oid->arcs));
   for (uint16_t i = 2; i < oid->count; ++i) content += ArcSize(oid->arcs[i]);
   return content;
 }
 
 // The most a short OID (at most kShortOidArcs arcs) takes with tag and length.
-TW_INLINE size_t ShortOidBound(const OID_ARCS *oid) { return 3 + 5 * (oid->count - 2u); }
+TW_INLINE size_t ShortOidBound(const OID_ARCS *oid) { return 2 + kMaxFirstSize + 5 * (oid->count - 2u); }
 
 // A descriptor without storage is no buffer either, unless it holds nothing.
 TW_INLINE bool OctetsUsable(const OCTETS *octets) { return octets && (octets->data || octets->length == 0); }
@@ -130,13 +147,17 @@ TW_INLINE unsigned char *StoreOctets(unsigned char *p, const OCTETS *octets, uns
   return p + n;
 }
 
-// The first byte of 40 x arc 0 + arc 1, then every further arc in base 128.
+// The first subidentifier, then every further arc, each in base 128.
 // The arcs and their count are read once: a byte stored through p could
 // alias them, and would make the compiler read them again after every store.
 TW_INLINE unsigned char *StoreArcs(unsigned char *p, const OID_ARCS *oid) {
   const uint32_t *arcs = oid->arcs;
   const uint16_t count = oid->count;
-  *p++ = static_cast<unsigned char>(40u * arcs[0] + arcs[1]);
+  const uint64_t first = FirstSubidentifier(arcs);
+  if (first >= 0x80) {
+    for (size_t k = FirstSize(first) - 1; k > 0; --k) *p++ = static_cast<unsigned char>(0x80 | (first >> (7 * k)));
+  }
+  *p++ = static_cast<unsigned char>(first & 0x7F);
   uint16_t i = 2;
   // Most arcs take one byte; four of them at a time cost one test.
   while (i + 4 <= count && (arcs[i] | arcs[i + 1] | arcs[i + 2] | arcs[i + 3]) < 0x80) {

@@ -141,6 +141,8 @@ int OID_MESS::InitFromRecord(const OID_VALUE *record) {
   switch (requestType) {
     case SNMP_TYPE_INTEGER:
     case SNMP_TYPE_COUNTER32:
+    case SNMP_TYPE_GAUGE32:
+    case SNMP_TYPE_TIMETICKS:
       requestInteger = record->length;
       break;
     case SNMP_TYPE_OCTETS:
@@ -196,10 +198,13 @@ void OID_MESS::ToRecord(OID_VALUE *record) const {
   switch (answerType) {
     case SNMP_TYPE_INTEGER:
     case SNMP_TYPE_COUNTER32:
+    case SNMP_TYPE_GAUGE32:
+    case SNMP_TYPE_TIMETICKS:
       record->length = answerInteger;
       record->value[0] = '\0';
       break;
     case SNMP_TYPE_OCTETS:
+    case SNMP_TYPE_OPAQUE:
       if (!answerOctets) break;
       std::memcpy(record->value, answerOctets->data, answerOctets->length);
       record->value[answerOctets->length] = '\0';

@@ -89,10 +89,10 @@ void KeepAnswer(SNMP &handle, int received, const char *address) {
   CopyText(record.address, sizeof record.address, address);
   record.values.reserve(handle.items.size());
   for (const OID_MESS *item : handle.items) {
-    // Answer kinds that are not delivered as values (Gauge32, TimeTicks,
-    // NULL, ...) leave value and length alone; a record cleared per item
-    // gives them an empty text and length 0 instead of whatever the previous
-    // item left behind.
+    // Answer kinds that are not delivered as values (BOOLEAN, NULL, ...)
+    // leave value and length alone; a record cleared per item gives them an
+    // empty text and length 0 instead of whatever the previous item left
+    // behind.
     OID_VALUE value{};
     item->ToRecord(&value);
     record.values.push_back(value);
@@ -261,7 +261,8 @@ void SNMP::ToDiscoveryValue(const OID_VALUE *value, DISCOVERY_VALUE *out) {
   switch (value->type) {
     case SNMP_TYPE_OCTETS:
     case SNMP_TYPE_OID:
-    case SNMP_TYPE_IPADDRESS: {
+    case SNMP_TYPE_IPADDRESS:
+    case SNMP_TYPE_OPAQUE: {
       std::memcpy(out->value, value->value, sizeof out->value);
       // The answer records never hold more than 255 bytes here; a length
       // outside the field is cut so that the terminator stays inside it.

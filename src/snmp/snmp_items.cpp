@@ -29,7 +29,15 @@ void SNMP::ClearItems() {
 int SNMP::GetItemValue(int index, char *buffer, int *length) {
   if (static_cast<unsigned>(index) >= items.size()) return -1;
   const OID_MESS *item = items[index];
-  if (item->answerType == SNMP_TYPE_INTEGER || item->answerType == SNMP_TYPE_COUNTER32) return item->answerInteger;
+  switch (item->answerType) {
+    case SNMP_TYPE_INTEGER:
+    case SNMP_TYPE_COUNTER32:
+    case SNMP_TYPE_GAUGE32:
+    case SNMP_TYPE_TIMETICKS:
+      return item->answerInteger;
+    default:
+      break;
+  }
   if (!item->answerOctets) return -1;
   if (*length < item->answerOctets->length) return -1;
   std::memcpy(buffer, item->answerOctets->data, item->answerOctets->length);

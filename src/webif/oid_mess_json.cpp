@@ -27,9 +27,9 @@ std::string ValueText(const OID_MESS &item) {
     }
     // The other types go as "string_value" too. Where the item holds a value
     // it is sent as its usual text: a Counter32 as its unsigned number, an
-    // OBJECT IDENTIFIER in dotted form. The rest (a get's NULL, Opaque, and
-    // the types whose numbers no record carries in: 1, Gauge32, TimeTicks)
-    // hold none, and their value is the empty text.
+    // OBJECT IDENTIFIER in dotted form. The rest (a get's NULL, Opaque, 1,
+    // and Gauge32 and TimeTicks, whose numbers this road does not send) go
+    // with the empty text.
     case SNMP_TYPE_COUNTER32:
       return std::to_string(static_cast<uint32_t>(item.requestInteger));
     case SNMP_TYPE_OID:

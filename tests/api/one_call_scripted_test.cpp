@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,19 @@ TEST_F(OneCallScripted, CopyBackByAnswerKind) {
       {"type 5, IpAddress", {kObject, 5, 0, ""}, R"({"type":64,"value":"192.168.0.1"})", "192.168.0.1", 11},
       {"type 5, OBJECT IDENTIFIER", {kObject, 5, 0, ""}, R"({"type":6,"value":"1.3.6.1.4.1.99"})",
        "1.3.6.1.4.1.99", 14},
+      {"type 5, OBJECT IDENTIFIER 0.0", {kObject, 5, 0, ""}, R"({"type":6,"value":"0.0"})", "0.0", 3},
+      {"type 5, OBJECT IDENTIFIER under 2.100", {kObject, 5, 0, ""}, R"({"type":6,"value":"2.100.3"})", "2.100.3",
+       7},
+      {"type 5, Gauge32", {kObject, 5, -1, "keep"}, R"({"type":66,"value":9})", "", 9},
+      {"type 5, TimeTicks", {kObject, 5, -1, "keep"}, R"({"type":67,"value":4294967295})", "", -1},
+      {"type 2, TimeTicks", {kObject, 2, 0, ""}, R"({"type":67,"value":70000})", "(untouched)", 70000},
+      {"type 66, Gauge32", {kObject, 66, 0, ""}, R"({"type":66,"value":555})", "", 555},
+      {"type 5, Opaque", {kObject, 5, -1, "keep"}, R"({"type":68,"value":{"hex":"9f78044120"}})",
+       "\x9f\x78\x04\x41\x20", 5},
+      {"type 5, 300-byte Opaque", {kObject, 5, -1, "keep"}, R"({"type":68,"value":{"size":300}})", chars255, 255},
       // Kinds that are not converted bring the request's own value back.
-      {"type 5, Gauge32", {kObject, 5, -1, "keep"}, R"({"type":66,"value":9})", "keep", 4},
-      {"type 5, TimeTicks, 256-byte request value", {kObject, 5, -1, chars256}, R"({"type":67,"value":1})",
+      {"type 5, BOOLEAN", {kObject, 5, -1, "keep"}, R"({"type":1,"value":1})", "keep", 4},
+      {"type 5, BOOLEAN, 256-byte request value", {kObject, 5, -1, chars256}, R"({"type":1,"value":1})",
        std::string(255, 'q'), 255},
   };
   // The n-th request is answered by the n-th case's step.
@@ -155,6 +166,28 @@ TEST_F(OneCallScripted, CounterItemAnsweredWithAnIntegerGetsAnEmptyText) {
     EXPECT_EQ(block.length(0), c.length);
     EXPECT_EQ(block.text(0), "");
     EXPECT_EQ(block.item(0).value[1], MibBlock::kFill) << "only the NUL is written";
+  }
+}
+
+// Gauge32 and TimeTicks items carry their number in length, as INTEGER and
+// Counter32 items do: it reaches the wire, and no value bytes are read.
+TEST_F(OneCallScripted, GaugeAndTimeTicksSetsSendTheirNumber) {
+  ASSERT_TRUE(agents_.Start(TwoAgents()));
+  const struct {
+    int type;
+    int length;
+    const char *value;  // the value element on the wire
+  } cases[] = {{SNMP_TYPE_GAUGE32, 555, "4202022b"}, {SNMP_TYPE_TIMETICKS, 555, "4302022b"},
+               {SNMP_TYPE_GAUGE32, 100000, "42030186a0"}, {SNMP_TYPE_TIMETICKS, 0, "430100"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    MibBlock block(SNMP_OP_SET, "127.0.0.1", {{kObject, c.type, c.length, ""}});
+    // The echoed answer carries the request's own type and value.
+    EXPECT_EQ(GetSetMIBs(block.request()), 0);
+    auto requests = agents_.Requests();
+    ASSERT_FALSE(requests.empty());
+    const std::string bytes = requests.back().bytes();
+    EXPECT_EQ(bytes.substr(bytes.size() - std::strlen(c.value)), c.value);
   }
 }
 

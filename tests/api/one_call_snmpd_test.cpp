@@ -117,6 +117,26 @@ TEST_F(OneCallAgainstSnmpd, GetOfABlockWritesEachAnswerBack) {
   }
 }
 
+// ifSpecific.1 is zeroDotZero and sysUpTime a TimeTicks: both reach the
+// block, with the object between them.
+TEST_F(OneCallAgainstSnmpd, ZeroDotZeroAndTimeTicksAreWrittenBack) {
+  const char kIfSpecific1[] = "1.3.6.1.2.1.2.2.1.22.1";
+  const char kSysUpTime[] = "1.3.6.1.2.1.1.3.0";
+  for (const NamedEntry &e : kAllEntries) {
+    SCOPED_TRACE(e.name);
+    MibBlock block(SNMP_OP_GET, "127.0.0.1",
+                   {{kIfSpecific1, SNMP_TYPE_NULL, 0, ""},
+                    {kIfMtu1, SNMP_TYPE_NULL, 0, ""},
+                    {kSysUpTime, SNMP_TYPE_NULL, -1, "request value"}});
+    ASSERT_EQ(e.entry(block.request()), 0);
+    EXPECT_EQ(block.text(0), "0.0");
+    EXPECT_EQ(block.length(0), 3);
+    EXPECT_EQ(block.length(1), 1500);
+    EXPECT_EQ(block.text(2), "");
+    EXPECT_GT(block.length(2), 0) << "the up-time, not the request value's length";
+  }
+}
+
 TEST_F(OneCallAgainstSnmpd, ByHostNameAndOverIpv6) {
   const std::string contact = Oracle(kSysContact);
   struct Case {

@@ -125,10 +125,10 @@ TEST_F(GmainReads, DroppedDatagramsDoNotExtendTheWait) {
   EXPECT_TRUE(results.Untouched(0));
 }
 
-// gmain copies the varbind's intValue for every answer type but 4; for an
-// IpAddress answer that is the attach step's 0, not what an earlier read
-// left in the same block.
-TEST_F(GmainReads, AReusedBlockGivesTheAttachStepsZero) {
+// A block reused for a second read gives that read's own answer: an
+// IpAddress answer reaches the entry's octets, and nothing of the INTEGER an
+// earlier read left in the same block reaches the entry.
+TEST_F(GmainReads, AReusedBlockGivesTheSecondAnswersOwnValue) {
   ASSERT_TRUE(agent_.Start(OneAgent(R"([[{"answer":{"varbinds":[{"type":2,"value":77}]}}],)"
                                     R"([{"answer":{"varbinds":[{"type":64,"value":"10.1.2.3"}]}}]])")));
   ASSERT_EQ(WinsockStart(), 1);
@@ -145,7 +145,8 @@ TEST_F(GmainReads, AReusedBlockGivesTheAttachStepsZero) {
   second.var(0).type = SNMP_TYPE_IPADDRESS;
   snmp_init(msg(), 1);
   ASSERT_EQ(gmain(msg(), second.vars(), 1), 0);
-  EXPECT_EQ(second.var(0).intValue, 0);
+  EXPECT_EQ(second.Text(0), std::string("\x0a\x01\x02\x03", 4));
+  EXPECT_EQ(second.var(0).intValue, Results::kIntMarker);
 }
 
 }  // namespace

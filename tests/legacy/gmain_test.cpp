@@ -129,37 +129,84 @@ TEST_F(Gmain, TheTypeTestStopsAtTheFirstMismatch) {
   }
 }
 
-TEST_F(Gmain, GmainTakesOnlyType4AsOctets) {
-  ASSERT_TRUE(Start(OneAgent(Answering(R"([{"type":64,"value":"10.1.2.3"},{"type":68,"value":"op"}])"))));
+TEST_F(Gmain, GmainCopiesEveryOctetKindItExpects) {
+  ASSERT_TRUE(Start(OneAgent(Answering(
+      R"([{"type":64,"value":"10.1.2.3"},{"type":68,"value":{"hex":"9f78044120"}},{"type":4,"value":"v"}])"))));
   Results results;
-  EXPECT_EQ(ReadChecked(results, {64, 68}), 0);
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(results.var(i).intValue, 0) << "the attach step's 0";
-    EXPECT_EQ(results.octets(i).length, 0xBEEF) << "no octets copied";
+  EXPECT_EQ(ReadChecked(results, {64, 68, 4}), 0);
+  EXPECT_EQ(results.Text(0), std::string("\x0a\x01\x02\x03", 4));
+  EXPECT_EQ(results.Text(1), "\x9f\x78\x04\x41\x20");
+  EXPECT_EQ(results.Text(2), "v");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(results.Data(i)[results.octets(i).length], 0) << "the NUL after the value";
+    EXPECT_EQ(results.var(i).intValue, Results::kIntMarker) << "an octet answer leaves intValue";
   }
 }
 
+// INTEGER is signed on the message road as on the handle road; the unsigned
+// types keep all 32 bits.
+TEST_F(Gmain, IntegersArriveSignedThroughEveryRead) {
+  const std::string varbinds = R"([{"type":2,"value":-5},{"type":2,"value":-129},{"type":65,"value":4000000000},)"
+                               R"({"type":66,"value":4294967295},{"type":67,"value":255}])";
+  ASSERT_TRUE(Start(OneAgent("[[" + std::string(R"({"answer":{"varbinds":)") + varbinds + "}}]]")));
+  Results checked;
+  EXPECT_EQ(ReadChecked(checked, {2, 2, 65, 66, 67}), 0);
+  Results unchecked;
+  EXPECT_EQ(Read(unchecked, 5), 0);
+  const std::vector<LoggedRequest> requests = agent_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (Results *results : {&checked, &unchecked}) {
+    EXPECT_EQ(results->var(0).intValue, -5);
+    EXPECT_EQ(results->var(1).intValue, -129);
+    EXPECT_EQ(static_cast<uint32_t>(results->var(2).intValue), 4000000000u);
+    EXPECT_EQ(static_cast<uint32_t>(results->var(3).intValue), 4294967295u);
+    EXPECT_EQ(results->var(4).intValue, 255);
+  }
+}
+
+// An octet answer arrives whole when the entry's capacity holds it, through
+// gmain2 and gmain alike: the value buffers hold 1500 bytes.
 TEST_F(Gmain, OctetAnswersAndTheCallersCapacity) {
   struct Case {
     uint16_t capacity;
     int answerSize;
     int result;
-    int kept;
-  } cases[] = {{5, 5, 0, 5}, {4, 5, 5, 0}, {0, 0, 0, 0}, {255, 300, 0, 255}, {254, 300, 5, 0}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.answerSize) + " bytes into " + std::to_string(c.capacity));
-    ASSERT_TRUE(Start(OneAgent(Answering(R"([{"type":4,"value":{"size":)" + std::to_string(c.answerSize) + "}}]"))));
-    Results results(c.capacity);
-    EXPECT_EQ(Read(results, 1), c.result);
-    if (c.result != 0) {
-      EXPECT_TRUE(results.Untouched(0));
-      continue;
+  } cases[] = {{5, 5, 0},       {4, 5, 5},       {0, 0, 0},       {255, 255, 0},     {1000, 300, 0},
+               {300, 300, 0},   {299, 300, 5},   {255, 300, 5},   {1500, 1400, 0},   {1399, 1400, 5}};
+  for (bool checked : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(checked ? "gmain: " : "gmain2: ") + std::to_string(c.answerSize) + " bytes into " +
+                   std::to_string(c.capacity));
+      ASSERT_TRUE(
+          Start(OneAgent(Answering(R"([{"type":4,"value":{"size":)" + std::to_string(c.answerSize) + "}}]"))));
+      Results results(c.capacity);
+      EXPECT_EQ(checked ? ReadChecked(results, {4}) : Read(results, 1), c.result);
+      if (c.result != 0) {
+        EXPECT_TRUE(results.Untouched(0));
+        continue;
+      }
+      EXPECT_EQ(results.octets(0).length, c.answerSize);
+      EXPECT_EQ(results.Text(0), std::string(c.answerSize, 'x'));
+      EXPECT_EQ(results.Data(0)[c.answerSize], 0) << "the NUL after the value";
+      for (size_t k = c.answerSize + 1; k < results.Data(0).size(); ++k)
+        ASSERT_EQ(results.Data(0)[k], Results::kMarker);
     }
-    EXPECT_EQ(results.octets(0).length, c.kept);
-    EXPECT_EQ(results.Text(0), std::string(c.kept, 'x'));
-    EXPECT_EQ(results.Data(0)[c.kept], 0) << "the NUL after the value";
-    for (size_t k = c.kept + 1; k < results.Data(0).size(); ++k) ASSERT_EQ(results.Data(0)[k], Results::kMarker);
   }
+}
+
+// Names and OBJECT IDENTIFIER values outside 1.3 are read, so the other
+// variables of the answer are not lost with them.
+TEST_F(Gmain, NamesAndOidValuesOfAnyFirstArcs) {
+  ASSERT_TRUE(Start(OneAgent(Answering(R"([{"type":2,"value":1},{"type":6,"value":"0.0"},)"
+                                       R"({"oid":"2.100.3","type":6,"value":"2.100.4"},{"type":2,"value":4}])"))));
+  Results results;
+  EXPECT_EQ(Read(results, 4), 0);
+  EXPECT_EQ(results.var(0).intValue, 1);
+  EXPECT_EQ(block_.OidValue(1), "0.0");
+  EXPECT_EQ(block_.Name(2), "2.100.3");
+  EXPECT_EQ(block_.OidValue(2), "2.100.4");
+  EXPECT_EQ(results.var(3).intValue, 4);
 }
 
 TEST_F(Gmain, AnErrorStatusLeavesTheResultsAlone) {
@@ -254,7 +301,7 @@ TEST_F(Gmain, CopyBackOfGmain2ByAnswerClass) {
   Results results(1500);
   ASSERT_EQ(Read(results, 10), 0);
   EXPECT_EQ(results.var(0).intValue, 1);
-  EXPECT_EQ(results.var(1).intValue, 251) << "the message decoder reads INTEGER contents unsigned";
+  EXPECT_EQ(results.var(1).intValue, -5);
   EXPECT_EQ(static_cast<uint32_t>(results.var(2).intValue), 4000000000u);
   EXPECT_EQ(results.var(3).intValue, 5000) << "Gauge32 is an integer";
   EXPECT_EQ(results.var(4).intValue, 123456) << "TimeTicks is an integer";

@@ -135,7 +135,7 @@ struct OidCase {
   std::vector<uint32_t> arcs;
 };
 
-TEST(Readers, OidUnderOneThreeWithinTheBufferCapacity) {
+TEST(Readers, OidOfAnyFirstArcsWithinTheBufferCapacity) {
   const OidCase cases[] = {
       {"1.3", "2B", 0xFFFF, 30, 0, {1, 3}},
       {"sysDescr.0", "2B 06 01 02 01 01 01 00", 0xFFFF, 30, 0, {1, 3, 6, 1, 2, 1, 1, 1, 0}},
@@ -149,9 +149,19 @@ TEST(Readers, OidUnderOneThreeWithinTheBufferCapacity) {
       {"exactly the capacity", "2B 01 02", 0xFFFF, 4, 0, {1, 3, 1, 2}},
       {"one arc over the capacity", "2B 01 02 03", 0xFFFF, 4, 5, {}},
       {"no room for 1.3", "2B", 0xFFFF, 1, 5, {}},
-      {"1.2", "2A 01", 0xFFFF, 30, 5, {}},
-      {"2.0", "50", 0xFFFF, 30, 5, {}},
-      {"0.0", "00", 0xFFFF, 30, 5, {}},
+      // The first subidentifier is 40 x arc 0 + arc 1, arc 0 at most 2.
+      {"1.2", "2A 01", 0xFFFF, 30, 0, {1, 2, 1}},
+      {"0.0", "00", 0xFFFF, 30, 0, {0, 0}},
+      {"0.39", "27", 0xFFFF, 30, 0, {0, 39}},
+      {"1.0", "28", 0xFFFF, 30, 0, {1, 0}},
+      {"2.0", "50", 0xFFFF, 30, 0, {2, 0}},
+      {"2.47", "7F", 0xFFFF, 30, 0, {2, 47}},
+      {"2.100 in two bytes", "81 34 03", 0xFFFF, 30, 0, {2, 100, 3}},
+      {"2.16304 in three bytes", "81 80 00", 0xFFFF, 30, 0, {2, 16304}},
+      {"2.(2^32-1) in five bytes", "90 80 80 80 4F 01", 0xFFFF, 30, 0, {2, 4294967295u, 1}},
+      {"first subidentifier never ends", "81 B4", 0xFFFF, 30, 5, {}},
+      {"no room for 2.100", "81 34", 0xFFFF, 1, 5, {}},
+      {"2.100 and one arc over the capacity", "81 34 01 02", 0xFFFF, 3, 5, {}},
       {"past the bytes received", "2B 06", 3, 30, 5, {}},
   };
   for (const OidCase &c : cases) {
@@ -306,7 +316,9 @@ TEST(DecodeResponse, ValuesByClassAndTheBuffersTheItemOwns) {
       {"opaque", SNMP_TYPE_NULL, Tlv(0x44, {0x9F, 0x78}), 0, 0x44, 77, {0x9F, 0x78}, {}},
       {"oid value", SNMP_TYPE_NULL, Tlv(0x06, Hex("2B 06 01 04 01 81 48")), 0, 0x06, 77, {},
        {1, 3, 6, 1, 4, 1, 200}},
-      {"oid value under 1.2", SNMP_TYPE_NULL, Tlv(0x06, Hex("2A 06")), 5, 0x06, 77, {}, {}},
+      {"oid value under 1.2", SNMP_TYPE_NULL, Tlv(0x06, Hex("2A 06")), 0, 0x06, 77, {}, {1, 2, 6}},
+      {"oid value 0.0", SNMP_TYPE_NULL, Tlv(0x06, Hex("00")), 0, 0x06, 77, {}, {0, 0}},
+      {"oid value unended", SNMP_TYPE_NULL, Tlv(0x06, Hex("81 80")), 5, 0x06, 77, {}, {}},
       {"null keeps the values", SNMP_TYPE_NULL, Hex("05 00"), 0, 0x05, 77, {}, {}},
       {"unknown tag is skipped", SNMP_TYPE_NULL, Tlv(0x45, {1, 2, 3}), 0, 0x45, 77, {}, {}},
       {"noSuchObject style tag", SNMP_TYPE_NULL, Tlv(0x80, {}), 0, 0x80, 77, {}, {}},
@@ -367,7 +379,7 @@ TEST(DecodeResponse, AValueOfAnUnknownTagIsSkippedAndTheNextVarbindIsRead) {
   EXPECT_EQ(h->items[1]->answerInteger, 9);
 }
 
-TEST(DecodeResponse, NamesOutsideOneThreeOrLongerThanTheBufferAreRefused) {
+TEST(DecodeResponse, NamesUnendedOrLongerThanTheBufferAreRefused) {
   Bytes thirtyOne{0x2B};
   thirtyOne.resize(30, 0x01);
   Bytes thirty(thirtyOne.begin(), thirtyOne.end() - 1);
@@ -375,16 +387,17 @@ TEST(DecodeResponse, NamesOutsideOneThreeOrLongerThanTheBufferAreRefused) {
     const char *name;
     Bytes contents;
     int result;
+    uint16_t arcs;
   } cases[] = {
-      {"1.2", Hex("2A 01"), 5}, {"2", Hex("50"), 5}, {"31 arcs", thirtyOne, 5}, {"30 arcs", thirty, 0},
-      {"empty name", {}, 0},
+      {"1.2.1", Hex("2A 01"), 0, 3},  {"2.0", Hex("50"), 0, 2},    {"first subidentifier unended", Hex("81"), 5, 0},
+      {"31 arcs", thirtyOne, 5, 0}, {"30 arcs", thirty, 0, 30}, {"empty name", {}, 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     auto h = GetHandle(1);
     EXPECT_EQ(Decode(h.get(), Answer({Varbind(c.contents, Hex("05 00"))})), c.result);
     if (c.result == 0) {
-      EXPECT_EQ(h->items[0]->answerOid->count, c.contents.empty() ? 0 : 30);
+      EXPECT_EQ(h->items[0]->answerOid->count, c.arcs);
     }
   }
 }
@@ -487,7 +500,7 @@ TEST(DecodeResponse, RequiredTagsAndLengthForms) {
       {"list tag", 19, 0x31, 5},
       {"varbind tag", 21, 0x31, 5},
       {"name tag", 23, 0x04, 5},
-      {"name under 1.2", 25, 0x2A, 5},
+      {"name under 1.2 is read", 25, 0x2A, 0},
       {"value tag high form", 33, 0x1F, 5},
       {"value length 83", 34, 0x83, 5},
   };
@@ -539,7 +552,7 @@ int DecodeMsg(MessageBlock &block, const Bytes &answer) {
   return dec.DecodeMessage(block.msg(), in.begin(), in.size());
 }
 
-TEST(DecodeMessage, FillsTheRecordAndReadsIntegersUnsigned) {
+TEST(DecodeMessage, FillsTheRecord) {
   MessageBlock block(3, 8);
   const Bytes answer =
       Tlv(0x30, Join({Tlv(0x02, {0x00}), Tlv(0x04, Text("public")),
@@ -559,7 +572,7 @@ TEST(DecodeMessage, FillsTheRecordAndReadsIntegersUnsigned) {
   EXPECT_EQ(msg->errorIndex, 3);
   EXPECT_EQ(msg->count, 3u);
   EXPECT_EQ(block.var(0).type, 0x02);
-  EXPECT_EQ(block.var(0).intValue, 255);
+  EXPECT_EQ(block.var(0).intValue, -1);
   EXPECT_EQ(Arcs(block.var(0).oid), (std::vector<uint32_t>{1, 3, 6, 1, 2, 1, 1, 1, 0}));
   EXPECT_EQ(block.var(1).type, 0x06);
   EXPECT_EQ(Arcs(block.var(1).oidValue), (std::vector<uint32_t>{1, 3, 6, 1, 4, 1, 200}));
@@ -568,14 +581,23 @@ TEST(DecodeMessage, FillsTheRecordAndReadsIntegersUnsigned) {
   EXPECT_EQ(Arcs(block.var(2).oid), (std::vector<uint32_t>{1, 3, 6, 1, 2, 1, 4, 20, 1, 1, 10, 0, 0, 1}));
 }
 
-TEST(DecodeMessage, IntegerContentsReadWithoutSignExtension) {
+// INTEGER values are signed, as on the handle road; the unsigned types and
+// BOOLEAN are read without sign extension.
+TEST(DecodeMessage, IntegerSignedTheUnsignedTypesWithoutSignExtension) {
   const struct {
     Bytes value;
     int result;
     int32_t intValue;
   } cases[] = {
-      {Tlv(0x02, {0xFF}), 0, 255},
-      {Tlv(0x02, {0xFF, 0x7F}), 0, 65407},
+      {Tlv(0x02, {0xFB}), 0, -5},
+      {Tlv(0x02, {0xFF}), 0, -1},
+      {Tlv(0x02, {0xFF, 0x7F}), 0, -129},
+      {Tlv(0x02, {0x00, 0xFF}), 0, 255},
+      {Tlv(0x02, Hex("00 FF FF FF FF")), 0, -1},
+      {Tlv(0x01, {0xFF}), 0, 255},
+      {Tlv(0x41, {0xFF}), 0, 255},
+      {Tlv(0x42, {0xFF, 0x7F}), 0, 65407},
+      {Tlv(0x43, {0x80, 0x00, 0x00}), 0, 8388608},
       {Tlv(0x41, Hex("00 FF FF FF FF")), 0, -1},
       {Tlv(0x43, Hex("80 00 00 00")), 0, INT32_MIN},
       {Tlv(0x02, Hex("01 02 03 04 05 06")), 5, 1234},
@@ -586,6 +608,33 @@ TEST(DecodeMessage, IntegerContentsReadWithoutSignExtension) {
     block.var(0).intValue = 1234;
     EXPECT_EQ(DecodeMsg(block, Answer({Varbind(SysDescrName(), c.value)})), c.result);
     EXPECT_EQ(block.var(0).intValue, c.intValue);
+  }
+}
+
+// The gmain family's value buffers hold 1500 bytes: an octet answer is kept
+// up to the buffer's capacity, not cut to the handle road's 255.
+TEST(DecodeMessage, AnOctetAnswerIsKeptUpToTheBufferCapacity) {
+  const struct {
+    size_t length;
+    uint16_t capacity;
+    size_t kept;
+  } cases[] = {{300, 1000, 300}, {300, 300, 300}, {300, 255, 255}, {1400, 1500, 1400}, {300, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.capacity);
+    Bytes value(c.length);
+    for (size_t i = 0; i < value.size(); ++i) value[i] = static_cast<unsigned char>(i * 7);
+    MessageBlock block(2);
+    Bytes storage(c.capacity + 1u, 0xEE);
+    OCTETS octets{0, c.capacity, storage.data()};
+    block.var(0).octets = &octets;
+    ASSERT_EQ(DecodeMsg(block, Answer({Varbind(SysDescrName(), Tlv(0x04, value)),
+                                       Varbind(SysDescrName(), Tlv(0x02, {0x07}))})),
+              0);
+    EXPECT_EQ(octets.length, c.kept);
+    EXPECT_EQ(Bytes(storage.begin(), storage.begin() + c.kept), Bytes(value.begin(), value.begin() + c.kept));
+    EXPECT_EQ(storage[c.kept], 0xEE);
+    EXPECT_EQ(block.var(1).intValue, 7);
   }
 }
 
@@ -614,7 +663,7 @@ TEST(DecodeMessage, AfterAFailureTheCountTellsHowManyWereDecoded) {
                                         Varbind(SysDescrName(), Tlv(0x02, {0x02})),
                                         Varbind(SysDescrName(), Tlv(0x02, {}))}),
        2},
-      {"second name under 1.2", Answer({Varbind(SysDescrName(), Hex("05 00")), Varbind(Hex("2A 03"), Hex("05 00"))}),
+      {"second name unended", Answer({Varbind(SysDescrName(), Hex("05 00")), Varbind(Hex("81"), Hex("05 00"))}),
        1},
       {"header unreadable", Hex("31 00"), 0},
       {"empty", {}, 0},

@@ -102,10 +102,21 @@ struct OidCase {
   const char *bytes;
 };
 
-TEST(Writers, OidEncodesTheFirstTwoArcsInOneByteAndTheRestInBase128) {
+TEST(Writers, OidEncodesTheFirstTwoArcsAsOneSubidentifierAndTheRestInBase128) {
   const OidCase cases[] = {
       {{1, 3}, "06 01 2B"},
-      {{2, 100}, "06 01 B4"},
+      {{0, 0}, "06 01 00"},
+      {{0, 39}, "06 01 27"},
+      {{1, 0}, "06 01 28"},
+      {{2, 0}, "06 01 50"},
+      {{2, 47}, "06 01 7F"},
+      // From 128 on the first subidentifier takes several bytes, as any arc.
+      {{2, 48}, "06 02 81 00"},
+      {{2, 100}, "06 02 81 34"},
+      {{2, 100, 3}, "06 03 81 34 03"},
+      {{2, 16304}, "06 03 81 80 00"},
+      // 2^32 - 1 + 80 needs more than 32 bits.
+      {{2, 4294967295u}, "06 05 90 80 80 80 4F"},
       {{1, 3, 6, 1, 2, 1, 1, 1, 0}, "06 08 2B 06 01 02 01 01 01 00"},
       {{1, 3, 127}, "06 02 2B 7F"},
       {{1, 3, 128, 16383, 16384, 2097151}, "06 0B 2B 81 00 FF 7F 81 80 00 FF FF 7F"},
@@ -113,8 +124,11 @@ TEST(Writers, OidEncodesTheFirstTwoArcsInOneByteAndTheRestInBase128) {
       {{1, 3, 268435455}, "06 05 2B FF FF FF 7F"},
       {{1, 3, 268435456}, "06 06 2B 81 80 80 80 00"},
       {{1, 3, 4294967295u}, "06 06 2B 8F FF FF FF 7F"},
-      // The first byte is taken modulo 256.
-      {{6, 30}, "06 01 0E"},
+      // First arcs outside X.690's range go out as 40 x arc 0 + arc 1 all the
+      // same, in as many bytes as that takes.
+      {{1, 40}, "06 01 50"},
+      {{6, 30}, "06 02 82 0E"},
+      {{4294967295u, 4294967295u}, "06 06 85 8F FF FF FF 57"},
   };
   for (OidCase c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -129,21 +143,40 @@ TEST(Writers, OidEncodesTheFirstTwoArcsInOneByteAndTheRestInBase128) {
 }
 
 TEST(Writers, OidContentsOf127And128And300BytesFollowTheirLengthField) {
-  const std::pair<size_t, const char *> cases[] = {{127, "06 7F"}, {128, "06 81 80"}, {300, "06 82 01 2C"}};
+  const struct {
+    uint32_t arc0, arc1;  // the first subidentifier
+    size_t firstSize;     // its bytes
+    uint32_t arc;         // every further arc
+    size_t arcSize;
+    size_t arcs;          // how many further arcs
+    const char *header;
+  } cases[] = {
+      {1, 3, 1, 5, 1, 126, "06 7F"},
+      {1, 3, 1, 5, 1, 127, "06 81 80"},
+      {1, 3, 1, 5, 1, 299, "06 82 01 2C"},
+      {2, 100, 2, 5, 1, 125, "06 7F"},
+      {2, 100, 2, 5, 1, 126, "06 81 80"},
+      // 27 arcs whose contents pass 127 bytes only through a first
+      // subidentifier of six bytes.
+      {4294967295u, 4294967295u, 6, 4294967295u, 5, 25, "06 81 83"},
+      {4294967295u, 4294967295u, 6, 4294967295u, 5, 24, "06 7E"},
+  };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.second);
-    // 1.3 takes one content byte, each further arc 5 one byte.
-    std::vector<uint32_t> arcs{1, 3};
-    arcs.resize(c.first + 1, 5);
+    SCOPED_TRACE(c.header);
+    std::vector<uint32_t> arcs{c.arc0, c.arc1};
+    arcs.resize(c.arcs + 2, c.arc);
     OID_ARCS oid = ArcsOf(arcs);
     Bytes out = Written([&](OIDEncode &e, unsigned char *&p, const unsigned char *end) {
       return e.WriteOid(p, end, &oid);
     });
-    Bytes header = Hex(c.second);
-    ASSERT_EQ(out.size(), header.size() + c.first);
+    Bytes header = Hex(c.header);
+    ASSERT_EQ(out.size(), header.size() + c.firstSize + c.arcs * c.arcSize);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + header.size()), header);
-    EXPECT_EQ(out[header.size()], 0x2B);
-    for (size_t i = header.size() + 1; i < out.size(); ++i) ASSERT_EQ(out[i], 5) << i;
+    // The last byte of every subidentifier has bit 7 clear, every other one set.
+    size_t subidentifiers = 0;
+    for (size_t i = header.size(); i < out.size(); ++i) subidentifiers += (out[i] & 0x80) == 0;
+    EXPECT_EQ(subidentifiers, c.arcs + 1);
+    EXPECT_EQ(out.back() & 0x80, 0);
   }
 }
 
@@ -206,6 +239,8 @@ TEST(Writers, NeverWritePastTheEnd) {
   OCTETS text{3, 255, abc};
   std::vector<uint32_t> arcs{1, 3, 6, 1, 4, 1, 70000};
   OID_ARCS oid = ArcsOf(arcs);
+  std::vector<uint32_t> wideArcs{2, 100, 3};
+  OID_ARCS wideFirst = ArcsOf(wideArcs);
   const int32_t big = 100000;
   struct {
     const char *name;
@@ -221,6 +256,9 @@ TEST(Writers, NeverWritePastTheEnd) {
       {"null", [](OIDEncode &e, unsigned char *&p, const unsigned char *end) { return e.WriteNull(p, end); }, 2},
       {"octets", [&](OIDEncode &e, unsigned char *&p, const unsigned char *end) { return e.WriteOctets(p, end, &text, 4); }, 5},
       {"oid", [&](OIDEncode &e, unsigned char *&p, const unsigned char *end) { return e.WriteOid(p, end, &oid); }, 10},
+      {"oid under 2.100", [&](OIDEncode &e, unsigned char *&p, const unsigned char *end) {
+         return e.WriteOid(p, end, &wideFirst);
+       }, 5},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,6 +346,11 @@ TEST(EncodeRequest, EachValueTypeGoesOutByItsClass) {
       {"counter 2^31", Record("1.3.6", SNMP_TYPE_COUNTER32, INT32_MIN), 0, "30 0A 06 02 2B 06 41 04 80 00 00 00"},
       {"gauge", Record("1.3.6", SNMP_TYPE_GAUGE32), 70000, "30 09 06 02 2B 06 42 03 01 11 70"},
       {"timeticks", Record("1.3.6", SNMP_TYPE_TIMETICKS), 0, "30 07 06 02 2B 06 43 01 00"},
+      // Gauge32 and TimeTicks take their number from the record's length.
+      {"gauge from the record", Record("1.3.6", SNMP_TYPE_GAUGE32, 555), 0, "30 08 06 02 2B 06 42 02 02 2B"},
+      {"timeticks from the record", Record("1.3.6", SNMP_TYPE_TIMETICKS, 555), 0, "30 08 06 02 2B 06 43 02 02 2B"},
+      {"name and value under 2.100", TextRecord("2.100.3", SNMP_TYPE_OID, "2.100.4"), 0,
+       "30 0A 06 03 81 34 03 06 03 81 34 04"},
       {"boolean tag", Record("1.3.6", SNMP_TYPE_BOOLEAN), 1, "30 07 06 02 2B 06 01 01 01"},
       {"octets", TextRecord("1.3.6", SNMP_TYPE_OCTETS, "ab"), 0, "30 08 06 02 2B 06 04 02 61 62"},
       {"empty octets", TextRecord("1.3.6", SNMP_TYPE_OCTETS, ""), 0, "30 06 06 02 2B 06 04 00"},

@@ -25,7 +25,7 @@ struct TypeCase {
   const char *name;
   int type;
   int32_t integer;       // integer kinds: the value sent
-  int32_t asUnsigned;    // what the record form reads back for it
+  int32_t readBack;      // what the record form reads back for it
   Bytes octets;          // octet kinds
   std::vector<uint32_t> oidValue;  // type 6
 };
@@ -36,7 +36,7 @@ std::vector<TypeCase> Cases() {
   Bytes all(255);
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<unsigned char>(255 - i);
   return {
-      {"integer -5", SNMP_TYPE_INTEGER, -5, 251, {}, {}},
+      {"integer -5", SNMP_TYPE_INTEGER, -5, -5, {}, {}},
       {"integer 201", SNMP_TYPE_INTEGER, 201, 201, {}, {}},
       {"integer max", SNMP_TYPE_INTEGER, INT32_MAX, INT32_MAX, {}, {}},
       {"integer min", SNMP_TYPE_INTEGER, INT32_MIN, INT32_MIN, {}, {}},
@@ -191,7 +191,7 @@ TEST(RoundTrip, RecordFormCarriesEveryValueType) {
       case SNMP_TYPE_NULL:
         break;
       default:
-        EXPECT_EQ(v.intValue, c.asUnsigned);
+        EXPECT_EQ(v.intValue, c.readBack);
     }
   }
 }
@@ -250,7 +250,7 @@ TEST(RoundTrip, LongNamesAndValuesKeepTheirBytes) {
   EXPECT_EQ(Arcs(answer.var(0).oid), name28);
   EXPECT_EQ(answer.var(0).type, SNMP_TYPE_NULL);
   EXPECT_EQ(Arcs(answer.var(1).oid), name130);
-  EXPECT_EQ(answer.var(1).intValue, 0xFEEE90);  // read back unsigned
+  EXPECT_EQ(answer.var(1).intValue, -70000);
   EXPECT_EQ(Arcs(answer.var(2).oidValue), value100);
   EXPECT_EQ(OctetBytes(answer.var(3).octets), Bytes(long300.begin(), long300.begin() + 255));
 }

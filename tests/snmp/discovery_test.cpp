@@ -63,7 +63,10 @@ TEST(DiscoveryValue, EachTypeIsWrittenAsTheCallerRecordSays) {
       {"ip address", Value("1.3.6.1.4.1.9.1", 64, "10.0.0.1", 8), "10.0.0.1", 8},
       {"integer", Value("1.3.6.1.2.1.2.1.0", 2, "stale", -5), "", -5},
       {"counter", Value("1.3.6.1.2.1.2.2.1.10.1", 65, "stale", 70000), "", 70000},
-      {"timeticks", Value("1.3.6.1.2.1.1.3.0", 67, "stale", 0), "", 0},
+      {"timeticks", Value("1.3.6.1.2.1.1.3.0", 67, "stale", 123456), "", 123456},
+      {"gauge", Value("1.3.6.1.2.1.2.2.1.5.1", 66, "stale", -1), "", -1},
+      {"opaque", Value("1.3.6.1.4.1.9.2", 68, "\x9f\x78xyz", 2), "\x9f\x78", 2},
+      {"boolean", Value("1.3.6.1.4.1.9.3", 1, "stale", 0), "", 0},
       // Lengths outside the field never move the terminator outside it.
       {"octets, length too large", Value("1.3.6.1.2", 4, "abc", 300), nullptr, 255},
       {"octets, negative length", Value("1.3.6.1.2", 4, "abc", -7), "", 0},
@@ -158,12 +161,13 @@ constexpr int kItems = 5;
 
 std::string Host(int host) { return "10.71.0." + std::to_string(host); }
 
-// The full answer of device k: its name, object id, a number, its address
-// and a TimeTicks (which discovery records with length 0).
+// The full answer of device k: its name, object id (device 6's is 0.0), a
+// number, its address and a TimeTicks.
 std::string Answer(int k, int host, double delay, bool allVarbinds = true) {
   std::string varbinds = R"({"type":4,"value":"dev-)" + std::to_string(k) + R"("})";
   if (allVarbinds) {
-    varbinds += R"(,{"type":6,"value":"1.3.6.1.4.1.54321.)" + std::to_string(k) + R"("})";
+    const std::string objectId = k == 6 ? "0.0" : "1.3.6.1.4.1.54321." + std::to_string(k);
+    varbinds += R"(,{"type":6,"value":")" + objectId + R"("})";
     varbinds += R"(,{"type":2,"value":)" + std::to_string(-10 * k) + "}";
     varbinds += R"(,{"type":64,"value":")" + Host(host) + R"("})";
     varbinds += R"(,{"type":67,"value":123456})";
@@ -275,9 +279,16 @@ TEST_F(BedDiscovery, SubnetBroadcastKeepsEveryGoodAnswerInArrivalOrder) {
   EXPECT_EQ(out[3].type, 64);
   EXPECT_STREQ(out[3].value, "10.71.0.11");
   EXPECT_EQ(out[4].type, 67);
-  EXPECT_EQ(out[4].length, 0) << "TimeTicks are not delivered as a number";
+  EXPECT_EQ(out[4].length, 123456);
   EXPECT_STREQ(out[4].value, "");
   for (int i = 0; i < kItems; ++i) EXPECT_STREQ(out[i].oid, kOids[i]);
+
+  // d6's object id lies outside 1.3; its answer is recorded whole.
+  ASSERT_EQ(GetBroadCastValue(5, out, kItems, handle), 0);
+  EXPECT_STREQ(out[0].address, Host(16).c_str());
+  EXPECT_STREQ(out[1].value, "0.0");
+  EXPECT_EQ(out[1].length, 3);
+  EXPECT_EQ(out[2].length, -60);
 
   // d5 answered only its first object: the others keep d4's answers, the
   // datagram decoded before it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netdb.h>
 
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -24,8 +25,9 @@ using tarnwick::test::LoggedRequest;
 using tarnwick::test::ScriptedAgent;
 
 const char kSysName[] = "1.3.6.1.2.1.1.5.0";
-// An answer with request-id 201 whose varbind name is not under 1.3.
-const char kUndecodable[] = "30180201000400a211020200c902010002010030053003060155";
+// An answer with request-id 201 whose varbind name never ends its first
+// subidentifier.
+const char kUndecodable[] = "30180201000400a211020200c902010002010030053003060181";
 
 // An answer whose one varbind is the octet string text.
 std::string TextAnswer(const std::string &text, const std::string &extra = "}") {
@@ -213,6 +215,85 @@ TEST_F(ScriptedLoad, EveryLoadSendsVersion0AndClearedStatusFields) {
   }
 }
 
+// A set takes the number of a Gauge32 or TimeTicks record from its length,
+// and the echoed answer comes back as that number.
+TEST_F(ScriptedLoad, GaugeAndTimeTicksSetsSendTheRecordsNumber) {
+  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{}}]])")));
+  const struct {
+    int type;
+    const char *value;  // the value element on the wire
+  } cases[] = {{SNMP_TYPE_GAUGE32, "4202022b"}, {SNMP_TYPE_TIMETICKS, "4302022b"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    SNMP *h = Handle(SNMP_OP_SET, 200);
+    ASSERT_TRUE(Add(h, Record(kSysName, c.type, "", 555)));
+    EXPECT_EQ(Load(h), 0);
+    const std::string bytes = Requests().back().bytes();
+    EXPECT_EQ(bytes.substr(bytes.size() - 8), c.value);
+    const OID_VALUE answer = Answer(h, 0);
+    EXPECT_EQ(answer.type, c.type);
+    EXPECT_EQ(answer.length, 555);
+    EXPECT_STREQ(answer.value, "");
+    char buffer[4];
+    int length = sizeof buffer;
+    EXPECT_EQ(GetValue(0, buffer, &length, h), 555);
+  }
+}
+
+// X.690's first subidentifier: 2.100 is the two bytes 81 34, going out in a
+// name and an OBJECT IDENTIFIER value and read back from the echoed answer.
+TEST_F(ScriptedLoad, NamesAndValuesOfAnyFirstArcsGoBothWays) {
+  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{}}]])")));
+  const struct {
+    const char *name, *value;
+    const char *varbind;  // on the wire
+  } cases[] = {
+      {"2.100.3", "2.100.4", "300a06038134030603813404"},
+      {"1.3.6.1.2.1.2.2.1.22.1", "0.0", "300f060a2b06010201020201160106" "0100"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    SNMP *h = Handle(SNMP_OP_SET, 200);
+    ASSERT_TRUE(Add(h, Record(c.name, SNMP_TYPE_OID, c.value)));
+    EXPECT_EQ(Load(h), 0);
+    const LoggedRequest request = Requests().back();
+    const std::string varbind = c.varbind;
+    EXPECT_EQ(request.bytes().substr(request.bytes().size() - varbind.size()), varbind);
+    EXPECT_EQ(request.Field("names"), c.name);
+    const OID_VALUE answer = Answer(h, 0);
+    EXPECT_STREQ(answer.oid, c.name);
+    EXPECT_EQ(answer.type, SNMP_TYPE_OID);
+    EXPECT_STREQ(answer.value, c.value);
+    EXPECT_EQ(answer.length, static_cast<int>(std::strlen(c.value)));
+  }
+}
+
+TEST_F(ScriptedLoad, AnOpaqueAnswerIsDeliveredAsItsBytes) {
+  ASSERT_TRUE(agent.Start(OneAgent(R"([[{"answer":{"varbinds":[{"type":68,"value":{"hex":"9f78044120"}},)"
+                                   R"({"type":68,"value":{"size":300}},{"type":68}]}}]])")));
+  SNMP *h = Handle(SNMP_OP_GET, 200);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));
+  EXPECT_EQ(Load(h), 0);
+  OID_VALUE records[3];
+  std::memset(records, '#', sizeof records);
+  ASSERT_EQ(GetValuesEx(records, 3, h), 0);
+  const struct {
+    std::string bytes;
+  } expected[] = {{"\x9f\x78\x04\x41\x20"}, {std::string(255, 'x')}, {""}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(records[i].type, SNMP_TYPE_OPAQUE);
+    EXPECT_EQ(records[i].length, static_cast<int>(expected[i].bytes.size()));
+    EXPECT_EQ(std::string(records[i].value, expected[i].bytes.size() + 1),
+              expected[i].bytes + std::string(1, '\0'));
+    EXPECT_STREQ(records[i].oid, kSysName);
+  }
+  // An Opaque item still cannot be sent: it owns no value to send.
+  SNMP *set = Handle(SNMP_OP_SET, 200);
+  ASSERT_TRUE(Add(set, Record(kSysName, SNMP_TYPE_OPAQUE, "ab")));
+  EXPECT_EQ(Load(set), -2);
+}
+
 TEST_F(ScriptedLoad, DatagramsOfMoreThan1500BytesAreAReceiveFailure) {
   struct Case {
     int size;
@@ -231,7 +312,7 @@ TEST_F(ScriptedLoad, DatagramsOfMoreThan1500BytesAreAReceiveFailure) {
 }
 
 TEST_F(ScriptedLoad, AnAnswerThatDoesNotDecodeGivesMinus3) {
-  // Request-id 201, then a varbind whose name is not under 1.3.
+  // Request-id 201, then a varbind whose name cannot be read.
   ASSERT_TRUE(agent.Start(OneAgent("[[{\"raw\":\"" + std::string(kUndecodable) + "\"}]]")));
   SNMP *h = Handle(SNMP_OP_GET, 200);
   ASSERT_TRUE(Add(h, Record(kSysName, SNMP_TYPE_NULL)));

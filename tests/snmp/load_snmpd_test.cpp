@@ -64,9 +64,38 @@ TEST_F(SnmpdLoad, GetReadsTheObjects) {
   EXPECT_STREQ(descr.oid, kSysDescr);
   EXPECT_EQ(descr.type, SNMP_TYPE_OCTETS);
   EXPECT_GT(descr.length, 0);
-  EXPECT_EQ(Answer(h, 1).type, SNMP_TYPE_TIMETICKS);
+  const OID_VALUE upTime = Answer(h, 1);
+  EXPECT_EQ(upTime.type, SNMP_TYPE_TIMETICKS);
+  EXPECT_GT(upTime.length, 0) << "the agent's up-time in hundredths of a second";
+  EXPECT_STREQ(upTime.value, "");
+  char buffer[4];
+  int length = sizeof buffer;
+  EXPECT_GE(GetValue(1, buffer, &length, h), upTime.length);
   EXPECT_EQ(GetError_Sts(h), 0);
   EXPECT_EQ(GetError_Idx(h), 0);
+}
+
+// ifSpecific.1 is zeroDotZero: its value 0.0 lies outside 1.3, and the
+// objects asked for around it still arrive.
+TEST_F(SnmpdLoad, AnOidValueOfZeroDotZeroArrivesWithTheObjectsAroundIt) {
+  const char kIfSpecific1[] = "1.3.6.1.2.1.2.2.1.22.1";
+  SNMP *h = Handle(SNMP_OP_GET);
+  ASSERT_TRUE(Add(h, Record(kSysDescr, SNMP_TYPE_NULL)));
+  ASSERT_TRUE(Add(h, Record(kIfSpecific1, SNMP_TYPE_NULL)));
+  ASSERT_TRUE(Add(h, Record("1.3.6.1.2.1.1.3.0", SNMP_TYPE_NULL)));
+  ASSERT_EQ(Load(h), 0);
+  OID_VALUE records[3] = {};
+  ASSERT_EQ(GetValuesEx(records, 3, h), 0);
+  EXPECT_STREQ(records[0].oid, kSysDescr);
+  EXPECT_EQ(records[0].type, SNMP_TYPE_OCTETS);
+  EXPECT_GT(records[0].length, 0);
+  EXPECT_STREQ(records[1].oid, kIfSpecific1);
+  EXPECT_EQ(records[1].type, SNMP_TYPE_OID);
+  EXPECT_STREQ(records[1].value, "0.0");
+  EXPECT_EQ(records[1].length, 3);
+  EXPECT_STREQ(records[2].oid, "1.3.6.1.2.1.1.3.0");
+  EXPECT_EQ(records[2].type, SNMP_TYPE_TIMETICKS);
+  EXPECT_GT(records[2].length, 0);
 }
 
 TEST_F(SnmpdLoad, GetNextAnswersWithTheFollowingObject) {

@@ -13,13 +13,16 @@
 
 namespace tarnwick::test {
 
-// A caller record; for types 2 and 65 the number goes in as `number`.
+// A caller record; for the number types (2, 65, 66, 67) the number goes in
+// as `number`.
 inline OID_VALUE Record(const std::string &oid, int type, const std::string &value = "", int number = 0) {
   OID_VALUE r;
   std::memset(&r, 0, sizeof r);
   std::strncpy(r.oid, oid.c_str(), sizeof r.oid - 1);
   std::memcpy(r.value, value.data(), value.size() < sizeof r.value ? value.size() : sizeof r.value);
-  r.length = (type == SNMP_TYPE_INTEGER || type == SNMP_TYPE_COUNTER32) ? number : static_cast<int>(value.size());
+  const bool numberType = type == SNMP_TYPE_INTEGER || type == SNMP_TYPE_COUNTER32 || type == SNMP_TYPE_GAUGE32 ||
+                          type == SNMP_TYPE_TIMETICKS;
+  r.length = numberType ? number : static_cast<int>(value.size());
   r.type = type;
   return r;
 }

@@ -94,7 +94,9 @@ TEST_F(Items, GetValueFollowsTheBufferRules) {
   Answered(SNMP_TYPE_INTEGER, 0);                                    // 4: no octet buffer
   // 5: an octet answer, then a Gauge32 one, which stores no octets.
   Answered(SNMP_TYPE_NULL, SNMP_TYPE_GAUGE32, {'x', 'y'}, 9);
-  Answered(SNMP_TYPE_OCTETS, SNMP_TYPE_OPAQUE, {0, 1, 2});  // 6
+  Answered(SNMP_TYPE_OCTETS, SNMP_TYPE_OPAQUE, {0, 1, 2});           // 6
+  Answered(SNMP_TYPE_NULL, SNMP_TYPE_TIMETICKS, {'x', 'y'}, 555);    // 7
+  Answered(SNMP_TYPE_NULL, SNMP_TYPE_BOOLEAN, {'x', 'y'}, 1);        // 8
   const int count = static_cast<int>(handle_->items.size());
 
   const GetValueCase cases[] = {
@@ -106,8 +108,10 @@ TEST_F(Items, GetValueFollowsTheBufferRules) {
       {"Counter32 answer", 2, 4, 70000, 4, ""},
       {"unreached item", 3, 4, 0, 0, ""},
       {"no octet buffer", 4, 4, -1, 4, ""},
-      {"Gauge32 answer gives the last octets", 5, 4, 0, 2, "xy"},
+      {"Gauge32 answer", 5, 4, 9, 4, ""},
       {"Opaque answer", 6, 3, 0, 3, std::string("\0\1\2", 3)},
+      {"TimeTicks answer", 7, 4, 555, 4, ""},
+      {"BOOLEAN answer gives the last octets", 8, 4, 0, 2, "xy"},
       {"index equal to the count", count, 4, -1, 4, ""},
       {"negative index", -1, 4, -1, 4, ""},
       {"index far out", INT_MAX, 4, -1, 4, ""},
@@ -146,20 +150,39 @@ TEST_F(Items, GetValueExWritesOneItemOrNothing) {
   }
 }
 
-TEST_F(Items, GetValueExLeavesValueAndLengthForIntegerKindsThatAreNotNumbers) {
-  for (int type : {SNMP_TYPE_GAUGE32, SNMP_TYPE_TIMETICKS}) {
-    SCOPED_TRACE(type);
+// Every integer kind but BOOLEAN comes out as its number with an empty text,
+// through GetValueEx and GetValuesEx alike.
+TEST_F(Items, GetValueExAndGetValuesExDeliverTheNumberOfEachUnsignedType) {
+  const struct {
+    int type;
+    int32_t number;
+  } cases[] = {{SNMP_TYPE_COUNTER32, 70000}, {SNMP_TYPE_GAUGE32, 555}, {SNMP_TYPE_TIMETICKS, -1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.type);
     OidMessClear(handle_);
-    OID_MESS &item = Answered(SNMP_TYPE_NULL, type, {}, 12345);
+    OID_MESS &item = Answered(SNMP_TYPE_NULL, c.type, {}, c.number);
     SetArcs(item.answerOid, {1, 3, 6, 1, 2, 1, 1, 3, 0});
     OID_VALUE record = MarkedRecord();
-    const OID_VALUE before = record;
     EXPECT_EQ(GetValueEx(0, &record, handle_), 0);
     EXPECT_STREQ(record.oid, "1.3.6.1.2.1.1.3.0");
-    EXPECT_EQ(record.type, type);
-    EXPECT_EQ(std::memcmp(record.value, before.value, sizeof record.value), 0);
-    EXPECT_EQ(record.length, before.length);
+    EXPECT_EQ(record.type, c.type);
+    EXPECT_EQ(record.value[0], '\0');
+    EXPECT_EQ(record.length, c.number);
+    OID_VALUE records[1] = {MarkedRecord()};
+    EXPECT_EQ(GetValuesEx(records, 1, handle_), 0);
+    EXPECT_TRUE(SameBytes(records[0], record));
   }
+}
+
+TEST_F(Items, GetValueExLeavesValueAndLengthForBoolean) {
+  OID_MESS &item = Answered(SNMP_TYPE_NULL, SNMP_TYPE_BOOLEAN, {}, 1);
+  SetArcs(item.answerOid, {1, 3, 6, 1, 2, 1, 1, 3, 0});
+  OID_VALUE record = MarkedRecord();
+  const OID_VALUE before = record;
+  EXPECT_EQ(GetValueEx(0, &record, handle_), 0);
+  EXPECT_EQ(record.type, SNMP_TYPE_BOOLEAN);
+  EXPECT_EQ(std::memcmp(record.value, before.value, sizeof record.value), 0);
+  EXPECT_EQ(record.length, before.length);
 }
 
 TEST_F(Items, GetValuesExNeedsRoomForEveryItem) {
