@@ -11,6 +11,7 @@
 #include "platform/load_order.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/trusted_file.h"
 
 namespace tarnwick {
 namespace {
@@ -301,12 +302,14 @@ class OpenFile {
 
 // The bytes of the file at `path`, at most as many as it held when it was
 // opened; empty when it is missing, unreadable, no regular file, larger
-// than kRegistryMaxFile. The open
+// than kRegistryMaxFile or not trusted (platform/trusted_file.h). The open
 // does not block, so that a FIFO cannot hold the caller, and the size bound
 // keeps a file that grows while it is read from holding it.
 std::string ReadFileBytes(const char *path) {
   std::string bytes;
-  const OpenFile file(path);
+  const std::string trusted = TrustedFilePath(path);
+  if (trusted.empty()) return bytes;
+  const OpenFile file(trusted.c_str());
   if (file.fd() < 0) return bytes;
   struct stat status;
   if (fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) return bytes;

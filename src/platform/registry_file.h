@@ -73,9 +73,11 @@ class RegistryContents {
 // The contents of the file at `filePath` as it is now. The file is read at
 // every call; it is parsed again only when its bytes differ from those of
 // the last parse. A missing or unreadable file, anything but a regular file
-// (a FIFO, a device) and a file larger than kRegistryMaxFile hold no key.
-// Safe to call on several threads, also while the library loads and
-// unloads; what it returns stays valid and unchanged while it is held.
+// (a FIFO, a device), a file larger than kRegistryMaxFile and a file that
+// someone but root or this process's user could change (platform/
+// trusted_file.h) hold no key. Safe to call on several threads, also while
+// the library loads and unloads; what it returns stays valid and unchanged
+// while it is held.
 std::shared_ptr<const RegistryContents> ReadRegistryFile(const char *filePath);
 
 }  // namespace tarnwick
