@@ -1,9 +1,9 @@
 // Files the library takes on trust: the settings file, the log library it
-// names and the CA file it names. On Windows the first two sit under
-// HKEY_LOCAL_MACHINE, which only administrators can change; here each is a
-// file, so each must be one that no one but root or this process's own user
-// can change, or anyone who could would choose the code the process runs
-// and the certificates it accepts. The rule is the one OpenSSH applies to
+// names and the CA file it names. On Windows the settings sit under
+// HKEY_LOCAL_MACHINE, which only administrators can change; here they are a
+// file like the two they name, and each must be one that no one but root or
+// this process's own user can change, or anyone who could would choose the
+// code the process runs and the certificates it accepts. The rule is the one OpenSSH applies to
 // its key files (StrictModes) and sudo to its plugins:
 //  - the file, its symbolic links resolved, is owned by root or by the
 //    process's effective user and is not writable by group or others;
@@ -11,8 +11,8 @@
 //    except that a directory writable by others with the sticky bit (as
 //    /tmp is) passes, since there no one can rename or remove another's
 //    entries.
-// ACLs are not looked at. Linux names a file's users by uid alone, so the
-// group a file or directory has does not matter once it cannot write.
+// Which group owns a file does not matter, since the group may not write
+// it; ACLs are not looked at.
 #ifndef TARNWICK_PLATFORM_TRUSTED_FILE_H
 #define TARNWICK_PLATFORM_TRUSTED_FILE_H
 
