@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/registry.h"
+#include "platform/trusted_file.h"
 
 namespace {
 
@@ -65,9 +66,21 @@ void BM_PlainFileRead(benchmark::State &state) {
   }
 }
 
+// The part of a key open that decides whether the file may be trusted: one
+// lstat per component of its path.
+void BM_TrustedFileCheck(benchmark::State &state) {
+  for (auto _ : state) {
+    if (TrustedFilePath(TW_SOURCE_DIR "/examples/registry.reg").empty()) {
+      state.SkipWithError("the example file is not trusted");
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainFileRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrustedFileCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegistryKeyOpen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RegistryKeyOpenAndQuery)->Unit(benchmark::kMicrosecond);
 

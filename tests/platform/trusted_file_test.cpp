@@ -98,6 +98,12 @@ TEST(TrustedFile, OwnersModesDirectoriesAndLinks) {
          *r = t.File("f", "x", 0644);
          return t.Path("d/../f");
        }},
+      {"doubled slashes, taken as the path they stand for",
+       [](OwnedFiles &t, std::string *r) {
+         t.Dir("d", 0755);
+         t.File("d/f", "x", 0644);
+         return *r = t.Root() + "//d//f";
+       }},
       {"nothing there", [](OwnedFiles &t, std::string *) { return t.Path("missing"); }},
       {"a dangling link", [](OwnedFiles &t, std::string *) { return t.Link("link", t.Path("missing")); }},
   };
