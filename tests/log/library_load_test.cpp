@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "fixtures/limited_child.h"
 #include "fixtures/owned_files.h"
 #include "fixtures/snmpd.h"
 #include "fixtures/testlog/testlog_record.h"
@@ -20,20 +21,11 @@
 
 namespace {
 
+using tarnwick::test::InChild;
 using tarnwick::test::LogCall;
 using tarnwick::test::OwnedFiles;
 using tarnwick::test::TestLogBed;
 using Calls = std::vector<LogCall>;
-
-// Runs body in a child process: its exit status, or 128 + the signal that
-// ended it.
-int InChild(const std::function<int()> &body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 bool Unloaded(const TestLogBed &bed) {
   for (const auto &c : bed.Calls())

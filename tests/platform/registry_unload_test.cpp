@@ -9,12 +9,11 @@
 // same in both builds. Each case runs in a child process.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <string>
 
+#include "fixtures/limited_child.h"
 #include "fixtures/registry_file.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -66,17 +65,8 @@ extern "C" void free(void *ptr) {
 
 namespace {
 
+using tarnwick::test::InChild;
 using tarnwick::test::RegistryFile;
-
-// Runs body in a child process: its exit status, or 128 + the signal that
-// ended it.
-int InChild(const std::function<int()> &body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // One load and unload of the library: false when either failed.
 bool LoadAndUnload() {
