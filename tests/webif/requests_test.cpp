@@ -278,7 +278,8 @@ TEST_F(WebRequests, ConfirmPasswordReportsTheStatus) {
 // CA file makes trusted.
 TEST_F(WebRequests, CertificateSettingsCountOnlyFromTrustedFiles) {
   const uid_t nobody = OwnedFiles::Nobody();
-  const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n";
+  const std::string head =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n";
   const std::string logging = "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\KvUtilities]\n\"KvLogAPI\"=" +
                               tarnwick::test::RegString(TW_TESTLOG_LIB) + "\n";
   auto naming = [&](const std::string &caFile) {
