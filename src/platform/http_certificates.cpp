@@ -4,6 +4,7 @@
 
 #include "platform/http_internal.h"
 #include "platform/settings.h"
+#include "platform/trusted_file.h"
 
 namespace tarnwick {
 namespace http_detail {
@@ -24,7 +25,9 @@ void ApplyCertificatePolicy(CURL *curl, std::string *caBundle) {
   }
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string extra = settings::CertificateAuthorityFile();
+  // A CA file that someone else could change is not used, as if unset: the
+  // device would be whoever they chose.
+  const std::string extra = TrustedFilePath(settings::CertificateAuthorityFile().c_str());
   if (extra.empty()) return;
   // libcurl takes one CA file; the system bundle and the extra file go in
   // together as one PEM text. An extra file that cannot be read adds

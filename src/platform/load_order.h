@@ -5,6 +5,7 @@
 #ifndef TARNWICK_PLATFORM_LOAD_ORDER_H
 #define TARNWICK_PLATFORM_LOAD_ORDER_H
 
+#define TW_LOAD_ORDER_REGISTRY 1000   // the release of the registry file's cache
 #define TW_LOAD_ORDER_TEXTS 1100      // web-interface text constants
 #define TW_LOAD_ORDER_APP 1200        // theApp
 #define TW_LOAD_ORDER_DBGOUT_A 1300   // theDbgOutA

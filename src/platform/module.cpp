@@ -7,13 +7,19 @@
 #include <cstring>
 #include <string>
 
+#include "platform/trusted_file.h"
+
 namespace tarnwick {
 
 HMODULE LoadLibraryA(const char *path) {
   // dlopen(nullptr) would hand out the main program; Windows fails instead.
   if (path == nullptr || *path == '\0') return nullptr;
+  // Loading runs the library's code at once, so only a file no one else
+  // can change is loaded, by the path that was checked.
+  const std::string trusted = TrustedFilePath(path);
+  if (trusted.empty()) return nullptr;
   // RTLD_LOCAL keeps two log libraries with the same entry-point names apart.
-  return static_cast<HMODULE>(dlopen(path, RTLD_NOW | RTLD_LOCAL));
+  return static_cast<HMODULE>(dlopen(trusted.c_str(), RTLD_NOW | RTLD_LOCAL));
 }
 
 FARPROC GetProcAddress(HMODULE module, const char *name) {

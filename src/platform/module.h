@@ -15,8 +15,12 @@ using HMODULE = ModuleHandle *;
 // Callers convert an entry point to its own function type before calling it.
 using FARPROC = void (*)();
 
-// The library at path (a bare name is searched as the loader searches), or
-// null when it cannot be loaded or path is null.
+// The library at path, or null when it cannot be loaded, when path is null
+// or when the file is one that someone but root or this process's user
+// could change (platform/trusted_file.h). The path is the file's as stat
+// takes it (a name without a slash is in the working directory, as the
+// file-existence test looks for it), not searched as the loader searches:
+// what is checked must be what is loaded.
 HMODULE LoadLibraryA(const char *path);
 // The entry point called name, or null when the library lacks it.
 FARPROC GetProcAddress(HMODULE module, const char *name);

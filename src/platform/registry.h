@@ -3,9 +3,11 @@
 // named by the environment variable TARNWICK_REGISTRY, else
 // /etc/tarnwick/registry.reg, and is read anew at every key open, so an
 // edit takes effect at the next open (it is parsed again only when its
-// bytes changed). A missing, unreadable or malformed file, or a path that
-// is no regular file, never fails the library: the keys it does not define
-// are missing. Keys may be opened on several threads at once.
+// bytes changed). A missing, unreadable or malformed file, a path that is
+// no regular file, a file above the size bound and one that someone but
+// root or this process's user could change (registry_file.h) never fail the
+// library: the keys it does not define are missing. Keys may be opened on
+// several threads at once.
 //
 // The calls keep the Windows results that the library's code looks at:
 //  - key and value names compare case-insensitively (ASCII letters);

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/load_order.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/trusted_file.h"
 
 namespace tarnwick {
 namespace {
@@ -282,30 +284,48 @@ bool ParseValue(std::string_view line, Format format, std::string *name, Registr
   return true;
 }
 
+// Closes the descriptor on every way out of the read, the out-of-memory
+// exception of the buffer's allocation included.
+class OpenFile {
+ public:
+  explicit OpenFile(const char *path) : fd_(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenFile(const OpenFile &) = delete;
+  OpenFile &operator=(const OpenFile &) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // The bytes of the file at `path`, at most as many as it held when it was
-// opened; empty when it is missing, unreadable or no regular file. The open
+// opened; empty when it is missing, unreadable, no regular file, larger
+// than kRegistryMaxFile or not trusted (platform/trusted_file.h). The open
 // does not block, so that a FIFO cannot hold the caller, and the size bound
 // keeps a file that grows while it is read from holding it.
 std::string ReadFileBytes(const char *path) {
   std::string bytes;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return bytes;
+  const std::string trusted = TrustedFilePath(path);
+  if (trusted.empty()) return bytes;
+  const OpenFile file(trusted.c_str());
+  if (file.fd() < 0) return bytes;
   struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes.resize(static_cast<size_t>(status.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(fd, &bytes[got], bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n < 0) got = 0;  // unreadable: as if missing
-        break;
-      }
-      got += static_cast<size_t>(n);
+  if (fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode)) return bytes;
+  if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > kRegistryMaxFile) return bytes;
+  bytes.resize(static_cast<size_t>(status.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(file.fd(), &bytes[got], bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) got = 0;  // unreadable: as if missing
+      break;
     }
-    bytes.resize(got);
+    got += static_cast<size_t>(n);
   }
-  close(fd);
+  bytes.resize(got);
   return bytes;
 }
 
@@ -316,16 +336,38 @@ struct ParsedFile {
   RegistryContents contents;
 };
 
-struct Cache {
-  std::mutex mutex;
-  std::shared_ptr<const ParsedFile> last;  // guarded by mutex
-};
+// The cache of the last parse. Keys are opened while the process-wide
+// objects are built and destroyed, so none of this may depend on the order
+// of construction: the mutex and the pointers are constant-initialized and
+// trivially destroyed, valid for as long as the library is mapped. The
+// parse itself goes when the library is unloaded (CacheRelease below);
+// a key opened after that reads the file without keeping it.
+std::mutex g_cacheMutex;
+std::shared_ptr<const ParsedFile> *g_last = nullptr;  // guarded by g_cacheMutex
+bool g_released = false;                               // guarded by g_cacheMutex
 
-// Never destroyed: keys may be opened while the process-wide objects are
-// built or destroyed.
-Cache &TheCache() {
-  static Cache *cache = new Cache;
-  return *cache;
+// Built before every other process-wide object of the library, so it is
+// destroyed after all of them, at the unload.
+struct CacheRelease {
+  ~CacheRelease() {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    delete g_last;
+    g_last = nullptr;
+    g_released = true;
+  }
+};
+TW_PROCESS_OBJECT(TW_LOAD_ORDER_REGISTRY) CacheRelease cacheRelease;
+
+std::shared_ptr<const ParsedFile> LastParse() {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  return g_last != nullptr ? *g_last : nullptr;
+}
+
+void KeepParse(const std::shared_ptr<const ParsedFile> &parsed) {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  if (g_released) return;
+  if (g_last == nullptr) g_last = new std::shared_ptr<const ParsedFile>;
+  *g_last = parsed;
 }
 
 }  // namespace
@@ -382,19 +424,13 @@ const RegistryValue *RegistryContents::Value(const RegistryValues &values, std::
 
 std::shared_ptr<const RegistryContents> ReadRegistryFile(const char *path) {
   std::string bytes = ReadFileBytes(path);
-  Cache &cache = TheCache();
-  std::shared_ptr<const ParsedFile> parsed;
-  {
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    parsed = cache.last;
-  }
+  std::shared_ptr<const ParsedFile> parsed = LastParse();
   if (!parsed || parsed->bytes != bytes) {
     auto fresh = std::make_shared<ParsedFile>();
     fresh->contents = RegistryContents(bytes);
     fresh->bytes = std::move(bytes);
     parsed = fresh;
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.last = parsed;
+    KeepParse(parsed);
   }
   return std::shared_ptr<const RegistryContents>(parsed, &parsed->contents);
 }

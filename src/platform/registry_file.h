@@ -44,6 +44,11 @@ using RegistryValues = std::unordered_map<std::string, RegistryValue>;
 // a broken line from taking the process's memory.
 constexpr size_t kRegistryMaxLine = 1 << 20;
 
+// Largest file that is read; a larger one counts as missing and nothing of
+// it is read or allocated. The registry editor's export of every value the
+// library reads is a few kilobytes, and each key open reads the whole file.
+constexpr size_t kRegistryMaxFile = size_t{16} << 20;
+
 // What one file defines below HKEY_LOCAL_MACHINE. Names compare as the
 // registry compares them: ASCII letters without regard to case.
 class RegistryContents {
@@ -67,9 +72,12 @@ class RegistryContents {
 
 // The contents of the file at `filePath` as it is now. The file is read at
 // every call; it is parsed again only when its bytes differ from those of
-// the last parse. A missing or unreadable file, or anything but a regular
-// file (a FIFO, a device), holds no key. Safe to call on several threads;
-// what it returns stays valid and unchanged while it is held.
+// the last parse. A missing or unreadable file, anything but a regular file
+// (a FIFO, a device), a file larger than kRegistryMaxFile and a file that
+// someone but root or this process's user could change (platform/
+// trusted_file.h) hold no key. Safe to call on several threads, also while
+// the library loads and unloads; what it returns stays valid and unchanged
+// while it is held.
 std::shared_ptr<const RegistryContents> ReadRegistryFile(const char *filePath);
 
 }  // namespace tarnwick

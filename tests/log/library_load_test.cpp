@@ -13,25 +13,19 @@
 #include <cstring>
 #include <functional>
 
+#include "fixtures/limited_child.h"
+#include "fixtures/owned_files.h"
 #include "fixtures/snmpd.h"
 #include "fixtures/testlog/testlog_record.h"
 #include "tarnwick.h"
 
 namespace {
 
+using tarnwick::test::InChild;
 using tarnwick::test::LogCall;
+using tarnwick::test::OwnedFiles;
 using tarnwick::test::TestLogBed;
 using Calls = std::vector<LogCall>;
-
-// Runs body in a child process: its exit status, or 128 + the signal that
-// ended it.
-int InChild(const std::function<int()> &body) {
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 bool Unloaded(const TestLogBed &bed) {
   for (const auto &c : bed.Calls())
@@ -210,6 +204,103 @@ TEST(LibraryLoad, TheSnmpPathsWriteNoLine) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(bed.Calls(), (Calls{{"load", {"full"}}, {"unload", {"full"}}}));
+}
+
+// A settings file, or a log library, that someone but root or the process's
+// own user could change counts as missing: the library is not loaded, so
+// its constructor leaves no mark. Each case builds its own tree.
+TEST(LibraryLoad, OnlyFilesNoOneElseCanChangeAreTrusted) {
+  const uid_t nobody = OwnedFiles::Nobody();
+  const std::string settings = [] {
+    std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\KvUtilities]\n";
+    return text + "\"KvLogAPI\"=\"%TW_LOG_LIBRARY%\"\n";
+  }();
+  struct Case {
+    const char *what;
+    bool loaded;
+    // Makes the tree: the settings file's path; sets TW_LOG_LIBRARY, which
+    // the settings name the library by.
+    std::function<std::string(OwnedFiles &)> make;
+  };
+  auto useLibrary = [](const std::string &path) { setenv("TW_LOG_LIBRARY", path.c_str(), 1); };
+  const Case cases[] = {
+      {"trusted settings naming a trusted library", true,
+       [&](OwnedFiles &t) {
+         useLibrary(t.Copy("log.so", TW_TESTLOG_LIB, 0755));
+         return t.File("registry.reg", settings, 0644);
+       }},
+      {"settings owned by another user and writable by others", false,
+       [&](OwnedFiles &t) {
+         useLibrary(TW_TESTLOG_LIB);
+         return t.File("registry.reg", settings, 0666, nobody);
+       }},
+      {"settings owned by another user", false,
+       [&](OwnedFiles &t) {
+         useLibrary(TW_TESTLOG_LIB);
+         return t.File("registry.reg", settings, 0644, nobody);
+       }},
+      {"settings writable by the group", false,
+       [&](OwnedFiles &t) {
+         useLibrary(TW_TESTLOG_LIB);
+         return t.File("registry.reg", settings, 0664);
+       }},
+      {"settings 0644 in a folder writable by others", false,
+       [&](OwnedFiles &t) {
+         useLibrary(TW_TESTLOG_LIB);
+         t.Dir("open", 0777);
+         return t.File("open/registry.reg", settings, 0644);
+       }},
+      {"settings 0644 in a folder writable by others with the sticky bit", true,
+       [&](OwnedFiles &t) {
+         useLibrary(TW_TESTLOG_LIB);
+         t.Dir("sticky", 01777);
+         return t.File("sticky/registry.reg", settings, 0644);
+       }},
+      {"settings in a folder of another user's", false,
+       [&](OwnedFiles &t) {
+         useLibrary(TW_TESTLOG_LIB);
+         t.Dir("theirs", 0755, nobody);
+         return t.File("theirs/registry.reg", settings, 0644);
+       }},
+      {"a library others can write", false,
+       [&](OwnedFiles &t) {
+         useLibrary(t.Copy("log.so", TW_TESTLOG_LIB, 0757));
+         return t.File("registry.reg", settings, 0644);
+       }},
+      {"a library owned by another user", false,
+       [&](OwnedFiles &t) {
+         useLibrary(t.Copy("log.so", TW_TESTLOG_LIB, 0755, nobody));
+         return t.File("registry.reg", settings, 0644);
+       }},
+      {"a library in a folder writable by others", false,
+       [&](OwnedFiles &t) {
+         t.Dir("open", 0777);
+         useLibrary(t.Copy("open/log.so", TW_TESTLOG_LIB, 0755));
+         return t.File("registry.reg", settings, 0644);
+       }},
+      {"a trusted link to a library in a folder writable by others", false,
+       [&](OwnedFiles &t) {
+         t.Dir("open", 0777);
+         useLibrary(t.Link("log.so", t.Copy("open/log.so", TW_TESTLOG_LIB, 0755)));
+         return t.File("registry.reg", settings, 0644);
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestLogBed bed;
+    OwnedFiles tree;
+    setenv("TARNWICK_REGISTRY", c.make(tree).c_str(), 1);
+    const Calls whileLoaded = c.loaded ? Calls{{"load", {"full"}}} : Calls{};
+    int status = InChild([&] {
+      void *lib = LoadTarnwick();
+      if (lib == nullptr) return 100;
+      if (bed.Calls() != whileLoaded) return 101;
+      return dlclose(lib) == 0 ? 0 : 102;
+    });
+    EXPECT_EQ(status, 0) << "100 libtarnwick.so did not load, 101 the log library was taken or left wrongly";
+    EXPECT_EQ(bed.Calls().empty(), !c.loaded);
+  }
+  unsetenv("TW_LOG_LIBRARY");
 }
 
 }  // namespace

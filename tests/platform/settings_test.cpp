@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "fixtures/owned_files.h"
 #include "fixtures/registry_file.h"
 #include "net/read_ip_prior.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "snmp/snmp.h"
+#include "tarnwick.h"
 
 namespace {
 
 using namespace tarnwick;
 using tarnwick::test::Encoding;
+using tarnwick::test::OwnedFiles;
 using tarnwick::test::RegistryFile;
 
 struct Settings {
@@ -109,6 +114,75 @@ TEST(Settings, TheSampleFileReadsAsItSays) {
   EXPECT_EQ(RegQueryValueExA(key, "KvLogAPI", nullptr, nullptr, reinterpret_cast<BYTE *>(path), &size), ERROR_SUCCESS);
   EXPECT_STREQ(path, "/opt/kovarin/lib/libkvlogapi.so");
   RegCloseKey(key);
+}
+
+// A settings file that someone but root or the process's own user could
+// change, directly or through a folder on its path, counts as missing:
+// every setting has its safe default (IPv6 off, the default community, the
+// certificate check on, no CA file). The same text in a file of root's
+// reads as it says.
+TEST(Settings, AFileOthersCanChangeCountsAsMissing) {
+  const std::string text = kHead +
+                           "\"DefaultReadCommunity\"=\"theirs\"\n\"IpxTunnelPeer\"=\"10.9.9.9:213\"\n"
+                           "\"CertificateAuthorityFile\"=\"/tmp/their-ca.pem\"\n"
+                           "\"VerifyDeviceCertificate\"=dword:00000000\n\n"
+                           "[HKEY_LOCAL_MACHINE\\Software\\Kovarin\\IPv6Setting\\Setting]\n"
+                           "\"Enable IPv6\"=dword:00000001\n\"Priority on IPv6\"=dword:00000001\n";
+  const uid_t nobody = OwnedFiles::Nobody();
+  struct Case {
+    const char *what;
+    bool trusted;
+    std::function<std::string(OwnedFiles &)> make;  // the settings file's path
+  };
+  const Case cases[] = {
+      {"root's, 0644", true, [&](OwnedFiles &t) { return t.File("r.reg", text, 0644); }},
+      {"root's, 0600, in a sticky folder others can write", true,
+       [&](OwnedFiles &t) {
+         t.Dir("sticky", 01777);
+         return t.File("sticky/r.reg", text, 0600);
+       }},
+      {"reached through a link in a folder others can write", true,
+       [&](OwnedFiles &t) {
+         t.Dir("open", 0777);
+         return t.Link("open/r.reg", t.File("r.reg", text, 0644));
+       }},
+      {"another user's, 0666", false, [&](OwnedFiles &t) { return t.File("r.reg", text, 0666, nobody); }},
+      {"another user's, 0600", false, [&](OwnedFiles &t) { return t.File("r.reg", text, 0600, nobody); }},
+      {"root's, writable by others", false, [&](OwnedFiles &t) { return t.File("r.reg", text, 0646); }},
+      {"root's, writable by the group", false, [&](OwnedFiles &t) { return t.File("r.reg", text, 0664); }},
+      {"root's, in a folder others can write", false,
+       [&](OwnedFiles &t) {
+         t.Dir("open", 0777);
+         return t.File("open/r.reg", text, 0644);
+       }},
+      {"root's, in a folder of root's inside one of another user's", false,
+       [&](OwnedFiles &t) {
+         t.Dir("theirs", 0755, nobody);
+         t.Dir("theirs/mine", 0755);
+         return t.File("theirs/mine/r.reg", text, 0644);
+       }},
+      {"root's, in a folder the group can write", false,
+       [&](OwnedFiles &t) {
+         t.Dir("group", 0775);
+         return t.File("group/r.reg", text, 0644);
+       }},
+      {"a link in a trusted folder to a file others can write", false,
+       [&](OwnedFiles &t) { return t.Link("r.reg", t.File("their.reg", text, 0666, nobody)); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RegistryFile file;  // for the variable's clean-up
+    OwnedFiles tree;
+    setenv("TARNWICK_REGISTRY", c.make(tree).c_str(), 1);
+    ExpectSettings(ReadAll(), c.trusted ? Settings{"theirs", "10.9.9.9:213", "/tmp/their-ca.pem", false} : kDefaults);
+    SNMP *handle = nullptr;
+    Init("private", SNMP_OP_GET, SNMP_PROTOCOL_IP, 100, &handle);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(handle->readCommunity.data)), c.trusted ? "theirs" : "public");
+    Quit(handle);
+    int preference = -1;
+    ReadIpPrior().ReadIpv6Preference(&preference);
+    EXPECT_EQ(preference, c.trusted ? kIpv6First : kIpv6Off);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "fixtures/https_device.h"
 #include "fixtures/locale_env.h"
+#include "fixtures/owned_files.h"
 #include "tarnwick.h"
 #include "webif/webif_bed.h"
 
@@ -18,6 +20,7 @@ using tarnwick::test::DeviceTest;
 using tarnwick::test::kExceptionLine;
 using tarnwick::test::Line;
 using tarnwick::test::LoggedLine;
+using tarnwick::test::OwnedFiles;
 using tarnwick::test::RecordedRequest;
 using tarnwick::test::WebifBed;
 using Lines = std::vector<LoggedLine>;
@@ -265,6 +268,64 @@ TEST_F(WebRequests, ConfirmPasswordReportsTheStatus) {
     EXPECT_EQ(seen[0].method, "GET");
     EXPECT_EQ(seen[0].target, "/kestrel/device_info?src=template");
     EXPECT_EQ(seen[0].body, "");
+  }
+}
+
+// The certificate settings count only from files no one but root or the
+// process's own user can change: a CA file someone else could change adds
+// no CA, and a settings file someone else could change cannot turn the
+// check off. The device's certificate is from the test CA, which only the
+// CA file makes trusted.
+TEST_F(WebRequests, CertificateSettingsCountOnlyFromTrustedFiles) {
+  const uid_t nobody = OwnedFiles::Nobody();
+  const std::string head =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n";
+  const std::string logging = "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\KvUtilities]\n\"KvLogAPI\"=" +
+                              tarnwick::test::RegString(TW_TESTLOG_LIB) + "\n";
+  auto naming = [&](const std::string &caFile) {
+    return head + "\"CertificateAuthorityFile\"=" + tarnwick::test::RegString(caFile) + "\n" + logging;
+  };
+  const std::string unchecked = head + "\"VerifyDeviceCertificate\"=dword:00000000\n" + logging;
+  const LoggedLine refused = Line("Error on WinHttpSendRequest 12175 (127.0.0.1)\n");
+  const std::string ca = tarnwick::test::Certificates().caFile;
+  struct Case {
+    const char *what;
+    bool accepted;
+    Lines lines;  // none at all when the settings file itself is not trusted
+    std::function<std::string(OwnedFiles &)> settingsFile;
+  };
+  const Case cases[] = {
+      {"the CA file trusted", true, {kRetrieved},
+       [&](OwnedFiles &t) { return t.File("registry.reg", naming(t.Copy("ca.pem", ca, 0644)), 0644); }},
+      {"the CA file writable by others", false, {refused, refused, refused},
+       [&](OwnedFiles &t) { return t.File("registry.reg", naming(t.Copy("ca.pem", ca, 0666)), 0644); }},
+      {"the CA file owned by another user", false, {refused, refused, refused},
+       [&](OwnedFiles &t) { return t.File("registry.reg", naming(t.Copy("ca.pem", ca, 0644, nobody)), 0644); }},
+      {"the CA file in a folder writable by others", false, {refused, refused, refused},
+       [&](OwnedFiles &t) {
+         t.Dir("open", 0777);
+         return t.File("registry.reg", naming(t.Copy("open/ca.pem", ca, 0644)), 0644);
+       }},
+      {"checking off in a trusted settings file", true, {kRetrieved},
+       [&](OwnedFiles &t) { return t.File("registry.reg", unchecked, 0644); }},
+      {"checking off in a settings file others can write", false, {},
+       [&](OwnedFiles &t) { return t.File("registry.reg", unchecked, 0666, nobody); }},
+      {"checking off in a settings file in a folder writable by others", false, {},
+       [&](OwnedFiles &t) {
+         t.Dir("open", 0777);
+         return t.File("open/registry.reg", unchecked, 0644);
+       }},
+  };
+  device_->Script(R"({"/kestrel/device_info?src=template": [{"body": "x"}]})");
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedFiles tree;
+    setenv("TARNWICK_REGISTRY", c.settingsFile(tree).c_str(), 1);
+    device_->ClearRequests();
+    bed_.ClearLog();
+    EXPECT_EQ(ConfirmPasswordViaHttps("127.0.0.1", "alice", "s3cret"), c.accepted ? 200 : 1000);
+    EXPECT_EQ(bed_.Lines(), c.lines);
+    EXPECT_EQ(Seen().size(), c.accepted ? 1u : 0u) << "no request may reach a device whose certificate was refused";
   }
 }
 
