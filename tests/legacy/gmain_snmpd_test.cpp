@@ -8,12 +8,14 @@
 #include "fixtures/snmpd.h"
 #include "legacy/gmain_fixture.h"
 #include "platform/sockets.h"
+#include "snmp/load_test_util.h"
 #include "tarnwick.h"
 
 namespace {
 
 using namespace tarnwick;
 using tarnwick::test::MessageBlock;
+using tarnwick::test::OpenDescriptors;
 using tarnwick::test::RegistryFile;
 using tarnwick::test::Results;
 using tarnwick::test::WritePreference;
@@ -114,6 +116,39 @@ TEST_F(GmainSnmpd, AWrongCommunityGetsNoAnswer) {
   Results results;
   EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.1", 1), 5);
   EXPECT_TRUE(results.Untouched(0));
+}
+
+TEST_F(GmainSnmpd, ReadsLeaveNoSocketOpen) {
+  {
+    ASSERT_EQ(WSAStartup(0x0101), 0);
+    ASSERT_EQ(SetIP2("x127.0.0.1 snmpd"), 1);
+    WSACleanup();
+  }
+  // Answered reads on both roads, and on the IPv4 road one that the agent
+  // refuses (127.0.0.2 has no agent) and one that gets no wait at all.
+  const int before = OpenDescriptors();
+  for (int preference : {0, 1}) {
+    SCOPED_TRACE(preference);
+    WritePreference(registry_, preference);
+    for (int i = 0; i < 5; ++i) {
+      block_.Names({kSysServices});
+      Results results;
+      results.var(0).type = SNMP_TYPE_INTEGER;
+      snmp_init(block_.msg(), 1);
+      EXPECT_EQ(gmain(block_.msg(), results.vars(), 1), 0);
+      snmp_init(block_.msg(), 1);
+      EXPECT_EQ(gmain2(block_.msg(), results.vars(), 1, "127.0.0.1"), 0);
+      snmp_init(block_.msg(), 1);
+      EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.1", 1), 0);
+    }
+  }
+  WritePreference(registry_, 0);
+  Results results;
+  snmp_init(block_.msg(), 1);
+  EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.2", 1), 5);
+  snmp_init(block_.msg(), 1);
+  EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.1", 0), 5);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
