@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "fixtures/child_process.h"
 #include "fixtures/snmpd.h"
 #include "fixtures/testlog/testlog_record.h"
 #include "tarnwick.h"
@@ -26,7 +27,7 @@ using Calls = std::vector<LogCall>;
 // Runs body in a child process: its exit status, or 128 + the signal that
 // ended it.
 int InChild(const std::function<int()> &body) {
-  pid_t pid = fork();
+  pid_t pid = tarnwick::test::ForkTied();
   if (pid == 0) _exit(body());
   int status = 0;
   waitpid(pid, &status, 0);
