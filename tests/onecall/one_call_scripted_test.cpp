@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "onecall/get_set_mibs.h"
-#include "api/mib_block.h"
+#include "onecall/mib_block.h"
 #include "fixtures/fake_version.h"
 #include "fixtures/hosts_file.h"
 #include "fixtures/registry_file.h"
@@ -31,6 +31,7 @@ using tarnwick::test::ScriptedAgent;
 using tarnwick::test::BlockItem;
 using tarnwick::test::MibBlock;
 using tarnwick::test::RegistryFile;
+using tarnwick::test::WriteIpv6Preference;
 using tarnwick::DWORD;
 
 const char kObject[] = "1.3.6.1.4.1.99999.1.0";
@@ -42,21 +43,11 @@ std::string TwoAgents(const std::string &step = R"([{"answer":{}}])") {
          R"(]},{"name":"v6","listen":"[::1]:161","script":[)" + step + "]}]}";
 }
 
-void WriteIpv6Preference(RegistryFile *file, int preference) {
-  std::string text = "Windows Registry Editor Version 5.00\n\n";
-  if (preference != 0) {
-    text += "[HKEY_LOCAL_MACHINE\\Software\\Kovarin\\IPv6Setting\\Setting]\n\"Enable IPv6\"=dword:00000001\n";
-    text += preference == 2 ? "\"Priority on IPv6\"=dword:00000001\n" : "\"Priority on IPv6\"=dword:00000000\n";
-  }
-  file->Write(text);
-}
-
-
 class OneCallScripted : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tarnwick::test::WriteHosts("::1\tv6only\n127.0.0.1\tv4only\n"));
-    WriteIpv6Preference(&registry_, 0);
+    WriteIpv6Preference(registry_, 0);
   }
   void TearDown() override { EXPECT_FALSE(tarnwick::WinsockStarted()); }
 
@@ -160,7 +151,7 @@ TEST_F(OneCallScripted, CounterItemAnsweredWithAnIntegerGetsAnEmptyText) {
 
 TEST_F(OneCallScripted, EveryCallSendsRequestId201) {
   ASSERT_TRUE(agents_.Start(TwoAgents()));
-  WriteIpv6Preference(&registry_, 1);
+  WriteIpv6Preference(registry_, 1);
   int (*const entries[])(MIB_REQUEST *) = {GetSetMIBs, GetSetMIBs2, GetSetMIBsV6, GetSetMIBs2V6, GetSetMIBs};
   for (auto entry : entries) {
     MibBlock block(SNMP_OP_GET, "localhost", {{kObject, SNMP_TYPE_NULL, 0, ""}});
@@ -340,7 +331,7 @@ TEST_F(OneCallScripted, ResolverBodyPicksTheAddressByPreference) {
   std::vector<std::string> expected;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.host) + " preference " + std::to_string(c.preference));
-    WriteIpv6Preference(&registry_, c.preference);
+    WriteIpv6Preference(registry_, c.preference);
     MibBlock block(SNMP_OP_GET, c.host, {{kObject, SNMP_TYPE_NULL, -1, "before"}});
     EXPECT_EQ(GetSetMIBsV6(block.request()), c.result);
     if (*c.agent) expected.push_back(c.agent);
@@ -379,7 +370,7 @@ TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
   const int before = tarnwick::test::OpenDescriptors();
   for (int preference : {0, 1, 2}) {
     SCOPED_TRACE(preference);
-    WriteIpv6Preference(&registry_, preference);
+    WriteIpv6Preference(registry_, preference);
     for (auto entry : {GetSetMIBs, GetSetMIBs2, GetSetMIBsV6, GetSetMIBs2V6}) {
       MibBlock block(SNMP_OP_GET, "localhost", {{kObject, SNMP_TYPE_NULL, 0, ""}});
       EXPECT_EQ(entry(block.request()), 0);
@@ -389,7 +380,7 @@ TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
 }
 
 TEST_F(OneCallScripted, SystemsBefore51TakeTheIpv4Body) {
-  WriteIpv6Preference(&registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   const char *hosts[] = {"localhost", "127.0.0.1", "::1", "no-such-host.invalid"};
   ASSERT_TRUE(agents_.Start(TwoAgents()));
   for (const char *host : hosts) {
@@ -405,7 +396,7 @@ TEST_F(OneCallScripted, SystemsBefore51TakeTheIpv4Body) {
 }
 
 TEST_F(OneCallScripted, VersionDecidesTheBody) {
-  WriteIpv6Preference(&registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   struct Case {
     const char *what;
     DWORD major, minor;
@@ -455,7 +446,7 @@ struct FakeWebLoad {
 
 TEST_F(OneCallScripted, WebInterfaceLoadGetsItsThreeValuesAndTheCallsHandle) {
   using tarnwick::LoadChoice;
-  WriteIpv6Preference(&registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   struct Case {
     const char *what;
     int (*body)(MIB_REQUEST *, const LoadChoice &);
