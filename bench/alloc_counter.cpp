@@ -10,7 +10,8 @@ void __libc_free(void *ptr);
 }
 
 namespace {
-uint64_t allocations = 0;  // the benchmark runs on one thread
+// Static TLS in the executable: reading it allocates nothing.
+thread_local uint64_t allocations = 0;
 }
 
 uint64_t AllocationCount() { return allocations; }

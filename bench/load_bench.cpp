@@ -20,41 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_counter.h"
 #include "fixtures/snmpd.h"
 #include "platform/sockets.h"
 #include "snmp/snmp.h"
 #include "tarnwick.h"
-
-// ---- allocation counter: the C allocator's entry points are replaced, so
-// every allocation of the C++ runtime and of the library is seen.
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *ptr, size_t size);
-void __libc_free(void *ptr);
-}
-
-namespace {
-thread_local bool t_counting = false;
-thread_local uint64_t t_allocations = 0;
-inline void Count() {
-  if (t_counting) ++t_allocations;
-}
-}  // namespace
-
-extern "C" void *malloc(size_t size) {
-  Count();
-  return __libc_malloc(size);
-}
-extern "C" void *calloc(size_t count, size_t size) {
-  Count();
-  return __libc_calloc(count, size);
-}
-extern "C" void *realloc(void *ptr, size_t size) {
-  Count();
-  return __libc_realloc(ptr, size);
-}
-extern "C" void free(void *ptr) { __libc_free(ptr); }
 
 namespace {
 
@@ -324,11 +294,9 @@ void BM_AllocationsPerLoad(benchmark::State &state) {
   Load(h);
   uint64_t allocations = 0;
   for (auto _ : state) {
-    t_allocations = 0;
-    t_counting = true;
+    const uint64_t before = AllocationCount();
     const int result = Load(h);
-    t_counting = false;
-    allocations += t_allocations;
+    allocations += AllocationCount() - before;
     if (result != 0) state.SkipWithError("load failed");
   }
   state.counters["allocs_per_load"] =

@@ -22,10 +22,8 @@ constexpr int kNoUsableAddress = 5;
 bool IsUsableAddress(const ADDRINFOA *record) {
   std::string host;
   if (!NumericHostOf(record, &host)) return false;
-  SOCKET probe = winsock::socket(record->ai_family, record->ai_socktype, record->ai_protocol);
-  if (probe == INVALID_SOCKET) return false;
-  winsock::closesocket(probe);
-  return true;
+  const ScopedSocket probe(winsock::socket(record->ai_family, record->ai_socktype, record->ai_protocol));
+  return probe.valid();
 }
 
 // The first usable address in the order the preference gives, or null.

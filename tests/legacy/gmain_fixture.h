@@ -1,6 +1,5 @@
 // Caller-side records of the gmain family for the tests: a message block
-// with its varbinds and OID buffers, the result array with octet buffers,
-// and the IPv6 preference written into a registry file.
+// with its varbinds and OID buffers, and the result array with octet buffers.
 #ifndef TARNWICK_TESTS_LEGACY_GMAIN_FIXTURE_H
 #define TARNWICK_TESTS_LEGACY_GMAIN_FIXTURE_H
 
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/registry_file.h"
 #include "tarnwick.h"
 
 namespace tarnwick::test {
@@ -104,18 +102,6 @@ class Results {
   OCTETS octets_[kMaxVars];
   std::vector<unsigned char> data_[kMaxVars];
 };
-
-// The IPv6 preference of the registry: 0 off, 1 IPv4 addresses first, 2
-// IPv6 first; extra (whole sections) follows it.
-inline void WritePreference(RegistryFile &file, int preference, const std::string &extra = "") {
-  std::string text = "Windows Registry Editor Version 5.00\n\n" + extra + "\n";
-  if (preference != 0) {
-    text += "[HKEY_LOCAL_MACHINE\\Software\\Kovarin\\IPv6Setting\\Setting]\n";
-    text += "\"Enable IPv6\"=dword:00000001\n";
-    text += preference == 2 ? "\"Priority on IPv6\"=dword:00000001\n" : "\"Priority on IPv6\"=dword:00000000\n";
-  }
-  file.Write(text);
-}
 
 }  // namespace tarnwick::test
 

@@ -20,7 +20,7 @@ using tarnwick::test::ScriptedAgent;
 using tarnwick::test::MessageBlock;
 using tarnwick::test::RegistryFile;
 using tarnwick::test::Results;
-using tarnwick::test::WritePreference;
+using tarnwick::test::WriteIpv6Preference;
 
 const char kName[] = "1.3.6.1.2.1.1.5.0";
 
@@ -28,7 +28,7 @@ class GmainReads : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tarnwick::test::WriteHosts("127.0.0.1\tv4only.test\n"));
-    WritePreference(registry_, 0);
+    WriteIpv6Preference(registry_, 0);
     block_.Names({kName});
   }
   void TearDown() override { EXPECT_FALSE(WinsockStarted()); }

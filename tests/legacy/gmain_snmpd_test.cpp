@@ -8,15 +8,17 @@
 #include "fixtures/snmpd.h"
 #include "legacy/gmain_fixture.h"
 #include "platform/sockets.h"
+#include "snmp/load_test_util.h"
 #include "tarnwick.h"
 
 namespace {
 
 using namespace tarnwick;
 using tarnwick::test::MessageBlock;
+using tarnwick::test::OpenDescriptors;
 using tarnwick::test::RegistryFile;
 using tarnwick::test::Results;
-using tarnwick::test::WritePreference;
+using tarnwick::test::WriteIpv6Preference;
 
 const char kSysLocation[] = "1.3.6.1.2.1.1.6.0";
 const char kSysObjectId[] = "1.3.6.1.2.1.1.2.0";
@@ -45,7 +47,7 @@ TEST_F(GmainSnmpd, BothRoadsReadTheSameValues) {
   } cases[] = {{0, "127.0.0.1"}, {0, "localhost"}, {1, "127.0.0.1"}, {1, "::1"}, {2, "::1"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.preference) + " " + c.host);
-    WritePreference(registry_, c.preference);
+    WriteIpv6Preference(registry_, c.preference);
     block_.Names({kSysLocation, kSysObjectId, kSysServices});
     snmp_init(block_.msg(), 3);
     Results results;
@@ -61,7 +63,7 @@ TEST_F(GmainSnmpd, BothRoadsReadTheSameValues) {
 }
 
 TEST_F(GmainSnmpd, AnIpv6AddressNeedsTheIpv6AwareRoad) {
-  WritePreference(registry_, 0);
+  WriteIpv6Preference(registry_, 0);
   block_.Names({kSysLocation});
   snmp_init(block_.msg(), 1);
   Results results;
@@ -69,7 +71,7 @@ TEST_F(GmainSnmpd, AnIpv6AddressNeedsTheIpv6AwareRoad) {
 }
 
 TEST_F(GmainSnmpd, GmainChecksTheExpectedTypes) {
-  WritePreference(registry_, 0);
+  WriteIpv6Preference(registry_, 0);
   {
     ASSERT_EQ(WSAStartup(0x0101), 0);
     EXPECT_EQ(SetIP2("x127.0.0.1 snmpd"), 1);
@@ -94,7 +96,7 @@ TEST_F(GmainSnmpd, GmainChecksTheExpectedTypes) {
 TEST_F(GmainSnmpd, NoSuchNameLeavesTheResults) {
   for (int preference : {0, 1}) {
     SCOPED_TRACE(preference);
-    WritePreference(registry_, preference);
+    WriteIpv6Preference(registry_, preference);
     block_.Names({kSysLocation, kMissing});
     snmp_init(block_.msg(), 2);
     Results results;
@@ -106,7 +108,7 @@ TEST_F(GmainSnmpd, NoSuchNameLeavesTheResults) {
 }
 
 TEST_F(GmainSnmpd, AWrongCommunityGetsNoAnswer) {
-  WritePreference(registry_, 0);
+  WriteIpv6Preference(registry_, 0);
   block_.Names({kSysLocation});
   char community[] = "not-public";
   block_.msg()->community.data = reinterpret_cast<unsigned char *>(community);
@@ -114,6 +116,39 @@ TEST_F(GmainSnmpd, AWrongCommunityGetsNoAnswer) {
   Results results;
   EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.1", 1), 5);
   EXPECT_TRUE(results.Untouched(0));
+}
+
+TEST_F(GmainSnmpd, ReadsLeaveNoSocketOpen) {
+  {
+    ASSERT_EQ(WSAStartup(0x0101), 0);
+    ASSERT_EQ(SetIP2("x127.0.0.1 snmpd"), 1);
+    WSACleanup();
+  }
+  // Answered reads on both roads, and on the IPv4 road one that the agent
+  // refuses (127.0.0.2 has no agent) and one that gets no wait at all.
+  const int before = OpenDescriptors();
+  for (int preference : {0, 1}) {
+    SCOPED_TRACE(preference);
+    WriteIpv6Preference(registry_, preference);
+    for (int i = 0; i < 5; ++i) {
+      block_.Names({kSysServices});
+      Results results;
+      results.var(0).type = SNMP_TYPE_INTEGER;
+      snmp_init(block_.msg(), 1);
+      EXPECT_EQ(gmain(block_.msg(), results.vars(), 1), 0);
+      snmp_init(block_.msg(), 1);
+      EXPECT_EQ(gmain2(block_.msg(), results.vars(), 1, "127.0.0.1"), 0);
+      snmp_init(block_.msg(), 1);
+      EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.1", 1), 0);
+    }
+  }
+  WriteIpv6Preference(registry_, 0);
+  Results results;
+  snmp_init(block_.msg(), 1);
+  EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.2", 1), 5);
+  snmp_init(block_.msg(), 1);
+  EXPECT_EQ(gmain2_timeout(block_.msg(), results.vars(), 1, "127.0.0.1", 0), 5);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

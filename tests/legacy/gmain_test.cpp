@@ -25,7 +25,7 @@ using tarnwick::test::ScriptedAgent;
 using tarnwick::test::MessageBlock;
 using tarnwick::test::RegistryFile;
 using tarnwick::test::Results;
-using tarnwick::test::WritePreference;
+using tarnwick::test::WriteIpv6Preference;
 
 const char *const kNames[] = {"1.3.6.1.2.1.1.1.0", "1.3.6.1.2.1.1.2.0", "1.3.6.1.2.1.1.3.0", "1.3.6.1.2.1.1.4.0",
                               "1.3.6.1.2.1.1.5.0", "1.3.6.1.2.1.1.6.0", "1.3.6.1.2.1.1.7.0", "1.3.6.1.2.1.1.8.0",
@@ -63,7 +63,7 @@ class Gmain : public ::testing::Test {
                                      "192.0.2.7\tordered.test\n127.0.0.1\tordered.test\n"));
   }
   void SetUp() override {
-    WritePreference(registry_, 0);
+    WriteIpv6Preference(registry_, 0);
     block_.Names(std::vector<std::string>(std::begin(kNames), std::end(kNames)));
   }
   void TearDown() override { EXPECT_FALSE(WinsockStarted()) << "a read left Windows Sockets started"; }
@@ -339,7 +339,7 @@ TEST_F(Gmain, ABlockReusedWithoutInitAfterOctetsCannotBeEncoded) {
 }
 
 TEST_F(Gmain, CommunitiesOnTheWireAreCut) {
-  WritePreference(registry_, 0,
+  WriteIpv6Preference(registry_, 0,
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kovarin\\Tarnwick]\n\"DefaultReadCommunity\"=\"" +
                       std::string(40, 'r') + "\"\n");
   ASSERT_TRUE(Start(OneAgent("[[{\"answer\":{}}]]")));
@@ -409,7 +409,7 @@ TEST_F(Gmain, AnUnresolvedTargetHasNoIpv4Destination) {
   EXPECT_TRUE(agent_.Requests().empty());
 
   // The IPv6-aware road reads the cut host text instead.
-  WritePreference(registry_, 1);
+  WriteIpv6Preference(registry_, 1);
   snmp_init(msg(), 1);
   EXPECT_EQ(gmain(msg(), results.vars(), 1), 0);
   std::vector<LoggedRequest> requests = agent_.Requests();
@@ -437,7 +437,7 @@ TEST_F(Gmain, ThePreferenceChoosesTheRoadAndTheAddressOrder) {
   size_t seen = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.preference) + " " + c.host);
-    WritePreference(registry_, c.preference);
+    WriteIpv6Preference(registry_, c.preference);
     Results results;
     EXPECT_EQ(Read(results, 1, 1, c.host), c.result);
     std::vector<LoggedRequest> requests = agent_.Requests();
@@ -461,7 +461,7 @@ BOOL FailingQuery(OSVERSIONINFOA *) { return 0; }
 
 TEST_F(Gmain, ASystemWithoutIpv6TakesTheIpv4RoadWhateverThePreference) {
   ASSERT_TRUE(Start(R"({"agents":[{"name":"v6","listen":"[::1]:161","script":[[{"answer":{}}]]}]})"));
-  WritePreference(registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   struct Case {
     const char *what;
     VersionQuery query;
@@ -479,7 +479,7 @@ TEST_F(Gmain, ASystemWithoutIpv6TakesTheIpv4RoadWhateverThePreference) {
 
 TEST_F(Gmain, TheIpv6AwareRoadTriesOneAddressOnly) {
   ASSERT_TRUE(Start(R"({"agents":[{"name":"v4","listen":"127.0.0.1:161","script":[[{"answer":{}}]]}]})"));
-  WritePreference(registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   Results results;
   EXPECT_EQ(Read(results, 1, 1, "dual.test"), 5) << "::1 has no agent";
   EXPECT_TRUE(agent_.Requests().empty()) << "no move to 127.0.0.1";

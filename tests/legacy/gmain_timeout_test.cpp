@@ -17,7 +17,7 @@ using namespace tarnwick;
 
 TEST(Gmain2Timeout, WaitsOnlyWithinItsRange) {
   test::RegistryFile registry;
-  test::WritePreference(registry, 0);
+  test::WriteIpv6Preference(registry, 0);
   tarnwick::test::ScriptedAgent agent;
   // Every answer comes 2.3 seconds after its request: past the two seconds
   // that replace an out-of-range wait. A late answer reaches the next read,

@@ -16,7 +16,7 @@ using namespace tarnwick;
 
 TEST(LegacyRequestId, StartsAt200AndSkipsOneAfterAFailedRead) {
   test::RegistryFile registry;
-  test::WritePreference(registry, 0);
+  test::WriteIpv6Preference(registry, 0);
   tarnwick::test::ScriptedAgent agent;
   // The first request goes unanswered, every later one is answered.
   ASSERT_TRUE(agent.Start(R"({"agents":[{"name":"a","listen":"127.0.0.1:161","script":[[],[{"answer":{}}]]}]})"));

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <functional>
 
-#include "fixtures/limited_child.h"
+#include "fixtures/child_process.h"
 #include "fixtures/owned_files.h"
 #include "fixtures/snmpd.h"
 #include "fixtures/testlog/testlog_record.h"

@@ -20,13 +20,7 @@ using namespace tarnwick;
 using tarnwick::test::AddressList;
 using tarnwick::test::Entry;
 using tarnwick::test::RegistryFile;
-
-std::string PreferenceFile(int preference) {
-  std::string s = "Windows Registry Editor Version 5.00\n\n";
-  if (preference == kIpv6Off) return s;
-  return s + "[HKEY_LOCAL_MACHINE\\Software\\Kovarin\\IPv6Setting\\Setting]\n\"Enable IPv6\"=dword:1\n" +
-         "\"Priority on IPv6\"=dword:" + (preference == kIpv6First ? "1" : "0") + "\n";
-}
+using tarnwick::test::WriteIpv6Preference;
 
 class ConnectPreferred : public ::testing::Test {
  protected:
@@ -137,7 +131,7 @@ TEST_F(ConnectPreferred, TriesTheAddressesThePreferenceAsksFor) {
   RegistryFile file;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    file.Write(PreferenceFile(c.preference));
+    WriteIpv6Preference(file, c.preference);
     std::vector<Entry> entries;
     for (Port p : c.list) entries.push_back(entry(p));
     AddressList list(entries);
@@ -185,7 +179,7 @@ TEST_F(ConnectPreferred, ClosesTheSocketItIsGiven) {
 
 TEST_F(ConnectPreferred, ConnectByNameResolvesFirst) {
   RegistryFile file;
-  file.Write(PreferenceFile(kIpv6After));
+  WriteIpv6Preference(file, kIpv6After);
   const std::string port = std::to_string(v6Port_);
   V6ConnectionCtrl control;
   SOCKET s = 0;

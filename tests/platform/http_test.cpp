@@ -2,6 +2,7 @@
 // own network namespace.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -240,18 +241,6 @@ TEST_F(HttpLayer, LengthsMustAgree) {
   EXPECT_TRUE(device_.Requests().empty());
 }
 
-TEST_F(HttpLayer, RedirectsAreFollowed) {
-  device_.Script(R"({"/old": [{"status": 302, "headers": [["Location", "/new"]]}],
-                     "/new": [{"status": 200, "body": "moved"}],
-                     "/plain": [{"status": 302, "headers": [["Location", "http://127.0.0.1:8080/new"]]}]})");
-  Exchange x(L"127.0.0.1", L"GET", L"/old");
-  EXPECT_EQ(x.Run(), 200u);
-  EXPECT_EQ(x.Body(), "moved");
-
-  Exchange downgrade(L"127.0.0.1", L"GET", L"/plain");
-  EXPECT_EQ(downgrade.Run(), 302u) << "never from HTTPS to HTTP";
-}
-
 TEST_F(HttpLayer, CredentialsStayWithTheHostTheyWereGivenFor) {
   // The same device name on another port, and another name of this host.
   HttpsDevice otherPort(Certificates().good, "127.0.0.1", 8443);
@@ -453,11 +442,33 @@ class SilentListener {
     if (fd_ >= 0) close(fd_);
   }
   bool Listening() const { return listening_; }
+  // Whether a connection has come in so far.
+  bool Reached() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  }
 
  private:
   int fd_ = -1;
   bool listening_ = false;
 };
+
+TEST_F(HttpLayer, RedirectsAreFollowed) {
+  // A plain HTTP server would take the downgraded request: a listener shows
+  // whether it went there.
+  SilentListener plain(8080);
+  ASSERT_TRUE(plain.Listening());
+  device_.Script(R"({"/old": [{"status": 302, "headers": [["Location", "/new"]]}],
+                     "/new": [{"status": 200, "body": "moved"}],
+                     "/plain": [{"status": 302, "headers": [["Location", "http://127.0.0.1:8080/new"]]}]})");
+  Exchange x(L"127.0.0.1", L"GET", L"/old");
+  EXPECT_EQ(x.Run(), 200u);
+  EXPECT_EQ(x.Body(), "moved");
+
+  Exchange downgrade(L"127.0.0.1", L"GET", L"/plain");
+  EXPECT_EQ(downgrade.Run(), 302u) << "never from HTTPS to HTTP";
+  EXPECT_FALSE(plain.Reached()) << "nothing goes out unencrypted";
+}
 
 // The connection, TLS handshake included, waits at most the larger of the
 // resolve and connect time-outs; they do not add up.

@@ -10,7 +10,8 @@
 #include <new>
 #include <string>
 
-#include "fixtures/limited_child.h"
+#include "fixtures/bounded_child.h"
+#include "fixtures/open_descriptors.h"
 #include "fixtures/registry_file.h"
 #include "platform/registry.h"
 #include "snmp/snmp.h"
@@ -19,7 +20,7 @@
 namespace {
 
 using namespace tarnwick;
-using tarnwick::test::InLimitedChild;
+using tarnwick::test::InBoundedChild;
 using tarnwick::test::OpenDescriptors;
 using tarnwick::test::RegistryFile;
 
@@ -48,7 +49,7 @@ enum Fault { kThrew = 1, kNotDefault = 2, kDescriptorsLeft = 4, kSlow = 8 };
 TEST(RegistryFileBounds, ASparseTebibyteFileIsNeitherReadNorAllocated) {
   RegistryFile file;
   WriteSparse(file, off_t{1} << 40);
-  const int faults = InLimitedChild(256 * kMiB, [] {
+  const auto run = InBoundedChild<int>(30, 256 * kMiB, [] {
     int found = 0;
     const int before = OpenDescriptors();
     const auto start = std::chrono::steady_clock::now();
@@ -64,8 +65,9 @@ TEST(RegistryFileBounds, ASparseTebibyteFileIsNeitherReadNorAllocated) {
     if (OpenDescriptors() != before) found |= kDescriptorsLeft;
     return found;
   });
-  EXPECT_EQ(faults, 0) << "1 Init threw, 2 the file's community was taken, 4 descriptors were left open, "
-                          "8 the first Init took over a second (a child ended by a signal: 128 + it)";
+  ASSERT_TRUE(run.delivered) << run.failure;
+  EXPECT_EQ(run.value, 0) << "1 Init threw, 2 the file's community was taken, 4 descriptors were left open, "
+                          "8 the first Init took over a second";
 }
 
 TEST(RegistryFileBounds, AFileUpToTheBoundIsReadAndOneByteMoreIsMissing) {
@@ -85,7 +87,7 @@ TEST(RegistryFileBounds, ADescriptorIsClosedWhenTheReadThrows) {
 #endif
   RegistryFile file;
   WriteSparse(file, kBound);
-  const int faults = InLimitedChild(4 * kMiB, [] {
+  const auto run = InBoundedChild<int>(30, 4 * kMiB, [] {
     int found = 0;
     int thrown = 0;
     const int before = OpenDescriptors();
@@ -101,8 +103,9 @@ TEST(RegistryFileBounds, ADescriptorIsClosedWhenTheReadThrows) {
     if (OpenDescriptors() != before) found |= kDescriptorsLeft;
     return found;
   });
-  EXPECT_EQ(faults, 0) << "1 not every open ran out of memory (the case tests nothing then), "
-                          "4 descriptors were left open (a child ended by a signal: 128 + it)";
+  ASSERT_TRUE(run.delivered) << run.failure;
+  EXPECT_EQ(run.value, 0) << "1 not every open ran out of memory (the case tests nothing then), "
+                          "4 descriptors were left open";
 }
 
 }  // namespace

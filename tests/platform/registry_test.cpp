@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/child_process.h"
 #include "fixtures/registry_file.h"
 #include "net/read_ip_prior.h"
 #include "platform/registry.h"
@@ -422,7 +423,7 @@ TEST(RegistryBrokenFiles, UnreadableOrOddFiles) {
 // when they did not return by then, so that a hang fails the test instead of
 // holding the suite.
 bool ReturnWithin(int seconds, const std::function<void()> &calls) {
-  const pid_t pid = fork();
+  const pid_t pid = tarnwick::test::ForkTied();
   if (pid == 0) {
     alarm(seconds);
     calls();

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "fixtures/limited_child.h"
+#include "fixtures/child_process.h"
 #include "fixtures/registry_file.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -120,6 +120,8 @@ TEST(Writers, OidEncodesTheFirstTwoArcsAsOneSubidentifierAndTheRestInBase128) {
       {{1, 3, 6, 1, 2, 1, 1, 1, 0}, "06 08 2B 06 01 02 01 01 01 00"},
       {{1, 3, 127}, "06 02 2B 7F"},
       {{1, 3, 128, 16383, 16384, 2097151}, "06 0B 2B 81 00 FF 7F 81 80 00 FF FF 7F"},
+      // Four arcs whose OR is exactly 0x80: one of them needs two bytes.
+      {{1, 3, 6, 1, 4, 1, 128, 0, 0, 0}, "06 0A 2B 06 01 04 01 81 00 00 00 00"},
       {{1, 3, 2097152}, "06 05 2B 81 80 80 00"},
       {{1, 3, 268435455}, "06 05 2B FF FF FF 7F"},
       {{1, 3, 268435456}, "06 06 2B 81 80 80 80 00"},

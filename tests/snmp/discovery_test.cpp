@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/child_process.h"
+#include "fixtures/bounded_child.h"
 #include "fixtures/isolation.h"
 #include "fixtures/net_bed.h"
 #include "fixtures/scripted_agent.h"
@@ -576,7 +576,7 @@ TEST(DiscoveryFloodOfValues, ValuesStopAtTheirBoundAndTheDiscoveryStillRunsItsTi
     char address[21];
     char lastOid[512];
   };
-  const auto run = tarnwick::test::InChild<Outcome>(30, 1ull << 30, [&] {
+  const auto run = tarnwick::test::InBoundedChild<Outcome>(30, 1ull << 30, [&] {
     Outcome o{};
     const auto start = std::chrono::steady_clock::now();
     o.result = BroadCastLoad("127.0.0.1", kSeconds, h);

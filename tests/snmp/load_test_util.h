@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/open_descriptors.h"
 #include "snmp/snmp.h"
 #include "tarnwick.h"
 
@@ -61,17 +62,6 @@ inline std::string Hex(const std::string &bytes) {
     out.push_back(digits[c & 15]);
   }
   return out;
-}
-
-// The number of descriptors the process holds, to see that every run closes
-// its socket.
-inline int OpenDescriptors() {
-  int n = 0;
-  if (DIR *d = ::opendir("/proc/self/fd")) {
-    while (::readdir(d)) ++n;
-    ::closedir(d);
-  }
-  return n;
 }
 
 }  // namespace tarnwick::test

@@ -132,6 +132,8 @@ TEST(ParseCapabilityTlv, JudgesTheCapabilityRecords) {
       {"web interface after another record", Bytes({0x01, 0x01, 0x01, 0x0B, 0x01, 0x01, 0xFF}), true},
       {"web interface value 0", Bytes({0x0B, 0x01, 0x00}), false},
       {"the end mark first", Bytes({0xFF, 0x0B, 0x01, 0x01}), false},
+      // The hex text is lower case, so only "ff" tells the end mark here.
+      {"the end mark with no length, then the web interface", Bytes({0xFF, 0x00, 0x0B, 0x01, 0x01}), false},
       {"a two-byte value 0x0001", Bytes({0x0B, 0x02, 0x00, 0x01}), true},
       {"another record, then nothing", Bytes({0x01, 0x01, 0x05}), false},
       {"a type 0x90 passed over", Bytes({0x90, 0x01, 0x01, 0x0B, 0x01, 0x01}), true},

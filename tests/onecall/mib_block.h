@@ -3,8 +3,8 @@
 // followed by guard bytes, and starts filled with a pattern after the item's
 // value, so a test sees any byte the library writes and any write past the
 // buffer.
-#ifndef TARNWICK_TESTS_API_MIB_BLOCK_H
-#define TARNWICK_TESTS_API_MIB_BLOCK_H
+#ifndef TARNWICK_TESTS_ONECALL_MIB_BLOCK_H
+#define TARNWICK_TESTS_ONECALL_MIB_BLOCK_H
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "onecall/get_set_mibs.h"
-#include "api/mib_block.h"
+#include "onecall/mib_block.h"
 #include "fixtures/fake_version.h"
 #include "fixtures/hosts_file.h"
 #include "fixtures/registry_file.h"
@@ -32,6 +32,7 @@ using tarnwick::test::ScriptedAgent;
 using tarnwick::test::BlockItem;
 using tarnwick::test::MibBlock;
 using tarnwick::test::RegistryFile;
+using tarnwick::test::WriteIpv6Preference;
 using tarnwick::DWORD;
 
 const char kObject[] = "1.3.6.1.4.1.99999.1.0";
@@ -43,21 +44,11 @@ std::string TwoAgents(const std::string &step = R"([{"answer":{}}])") {
          R"(]},{"name":"v6","listen":"[::1]:161","script":[)" + step + "]}]}";
 }
 
-void WriteIpv6Preference(RegistryFile *file, int preference) {
-  std::string text = "Windows Registry Editor Version 5.00\n\n";
-  if (preference != 0) {
-    text += "[HKEY_LOCAL_MACHINE\\Software\\Kovarin\\IPv6Setting\\Setting]\n\"Enable IPv6\"=dword:00000001\n";
-    text += preference == 2 ? "\"Priority on IPv6\"=dword:00000001\n" : "\"Priority on IPv6\"=dword:00000000\n";
-  }
-  file->Write(text);
-}
-
-
 class OneCallScripted : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tarnwick::test::WriteHosts("::1\tv6only\n127.0.0.1\tv4only\n"));
-    WriteIpv6Preference(&registry_, 0);
+    WriteIpv6Preference(registry_, 0);
   }
   void TearDown() override { EXPECT_FALSE(tarnwick::WinsockStarted()); }
 
@@ -193,7 +184,7 @@ TEST_F(OneCallScripted, GaugeAndTimeTicksSetsSendTheirNumber) {
 
 TEST_F(OneCallScripted, EveryCallSendsRequestId201) {
   ASSERT_TRUE(agents_.Start(TwoAgents()));
-  WriteIpv6Preference(&registry_, 1);
+  WriteIpv6Preference(registry_, 1);
   int (*const entries[])(MIB_REQUEST *) = {GetSetMIBs, GetSetMIBs2, GetSetMIBsV6, GetSetMIBs2V6, GetSetMIBs};
   for (auto entry : entries) {
     MibBlock block(SNMP_OP_GET, "localhost", {{kObject, SNMP_TYPE_NULL, 0, ""}});
@@ -373,7 +364,7 @@ TEST_F(OneCallScripted, ResolverBodyPicksTheAddressByPreference) {
   std::vector<std::string> expected;
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.host) + " preference " + std::to_string(c.preference));
-    WriteIpv6Preference(&registry_, c.preference);
+    WriteIpv6Preference(registry_, c.preference);
     MibBlock block(SNMP_OP_GET, c.host, {{kObject, SNMP_TYPE_NULL, -1, "before"}});
     EXPECT_EQ(GetSetMIBsV6(block.request()), c.result);
     if (*c.agent) expected.push_back(c.agent);
@@ -412,7 +403,7 @@ TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
   const int before = tarnwick::test::OpenDescriptors();
   for (int preference : {0, 1, 2}) {
     SCOPED_TRACE(preference);
-    WriteIpv6Preference(&registry_, preference);
+    WriteIpv6Preference(registry_, preference);
     for (auto entry : {GetSetMIBs, GetSetMIBs2, GetSetMIBsV6, GetSetMIBs2V6}) {
       MibBlock block(SNMP_OP_GET, "localhost", {{kObject, SNMP_TYPE_NULL, 0, ""}});
       EXPECT_EQ(entry(block.request()), 0);
@@ -422,7 +413,7 @@ TEST_F(OneCallScripted, CallsLeaveNoSocketOpen) {
 }
 
 TEST_F(OneCallScripted, SystemsBefore51TakeTheIpv4Body) {
-  WriteIpv6Preference(&registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   const char *hosts[] = {"localhost", "127.0.0.1", "::1", "no-such-host.invalid"};
   ASSERT_TRUE(agents_.Start(TwoAgents()));
   for (const char *host : hosts) {
@@ -438,7 +429,7 @@ TEST_F(OneCallScripted, SystemsBefore51TakeTheIpv4Body) {
 }
 
 TEST_F(OneCallScripted, VersionDecidesTheBody) {
-  WriteIpv6Preference(&registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   struct Case {
     const char *what;
     DWORD major, minor;
@@ -488,7 +479,7 @@ struct FakeWebLoad {
 
 TEST_F(OneCallScripted, WebInterfaceLoadGetsItsThreeValuesAndTheCallsHandle) {
   using tarnwick::LoadChoice;
-  WriteIpv6Preference(&registry_, 2);
+  WriteIpv6Preference(registry_, 2);
   struct Case {
     const char *what;
     int (*body)(MIB_REQUEST *, const LoadChoice &);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "api/mib_block.h"
+#include "onecall/mib_block.h"
 #include "fixtures/hosts_file.h"
 #include "fixtures/registry_file.h"
 #include "fixtures/snmpd.h"
@@ -21,6 +21,7 @@ using tarnwick::test::Snmpd;
 using tarnwick::test::BlockItem;
 using tarnwick::test::MibBlock;
 using tarnwick::test::RegistryFile;
+using tarnwick::test::WriteIpv6Preference;
 
 const char kSysDescr[] = "1.3.6.1.2.1.1.1.0";
 const char kSysObjectId[] = "1.3.6.1.2.1.1.2.0";
@@ -44,15 +45,6 @@ std::string Oracle(const std::string &oid, const std::string &target = "127.0.0.
   return out;
 }
 
-void WriteIpv6Preference(RegistryFile *file, int preference) {
-  std::string text = "Windows Registry Editor Version 5.00\n\n";
-  if (preference != 0) {
-    text += "[HKEY_LOCAL_MACHINE\\Software\\Kovarin\\IPv6Setting\\Setting]\n\"Enable IPv6\"=dword:00000001\n";
-    text += preference == 2 ? "\"Priority on IPv6\"=dword:00000001\n" : "\"Priority on IPv6\"=dword:00000000\n";
-  }
-  file->Write(text);
-}
-
 class OneCallAgainstSnmpd : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -66,7 +58,7 @@ class OneCallAgainstSnmpd : public ::testing::Test {
     agent_ = nullptr;
   }
   // No IPv6 preference unless a test writes one.
-  void SetUp() override { WriteIpv6Preference(&registry_, 0); }
+  void SetUp() override { WriteIpv6Preference(registry_, 0); }
   void TearDown() override {
     // Each call started and stopped Windows Sockets exactly once.
     EXPECT_FALSE(tarnwick::WinsockStarted());
@@ -150,7 +142,7 @@ TEST_F(OneCallAgainstSnmpd, ByHostNameAndOverIpv6) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.host) + " preference " + std::to_string(c.preference));
-    WriteIpv6Preference(&registry_, c.preference);
+    WriteIpv6Preference(registry_, c.preference);
     MibBlock block(SNMP_OP_GET, c.host, {{kSysContact, SNMP_TYPE_NULL, 0, ""}});
     ASSERT_EQ(c.entry(block.request()), 0);
     EXPECT_EQ(block.text(0), contact);
