@@ -494,7 +494,7 @@ TEST_F(HttpLayer, TheBodyIsCappedAt16MiB) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the layer keeps no more of it";
   EXPECT_EQ(bytes, "x");
   EXPECT_LT(seconds, 7.5) << "cut at the cap, not at the body's 8 s";
-  EXPECT_LT(run.residentGrowth, int64_t{160} << 20) << "the body kept once, in pieces freed as they are read";
+  EXPECT_LT(run.residentGrowth, (int64_t{64} << 20) + tarnwick::test::kAllocatorSlack);
 }
 
 // A device that takes the request's headers and never reads its body: the

@@ -149,9 +149,9 @@ TEST_F(AnswerBounds, AnEndlessBodyIsCutAtItsCap) {
     ASSERT_TRUE(run.finished) << run.failure;
     EXPECT_EQ(run.result, std::to_string(c.result));
     EXPECT_LT(seconds, 15.0) << "cut at the cap, not at the body's 20 s";
-    // The 16 MiB in the layer's pieces, freed as they are read, and the
-    // answer text they are appended to.
-    EXPECT_LT(run.residentGrowth, int64_t{160} << 20);
+    // The 16 MiB in the layer's pieces and the answer text they are
+    // appended to.
+    EXPECT_LT(run.residentGrowth, (int64_t{96} << 20) + tarnwick::test::kAllocatorSlack);
     std::printf("%s: %.1f s, peak resident growth %.1f MiB\n", c.what, seconds,
                 static_cast<double>(run.residentGrowth) / (1 << 20));
     Lines lines = c.setLines ? AfterTheDocument(bed_.Lines()) : bed_.Lines();
@@ -166,16 +166,25 @@ TEST_F(AnswerBounds, AnEndlessBodyIsCutAtItsCap) {
 }
 
 // A device that never reads a large POST: its body stops going out, and
-// each of the three sends fails after the five seconds a byte may take.
+// each of the three sends fails after the five seconds a byte may take. The
+// time is counted beside the same set to a device that answers at once, as
+// building and logging a document of 30 MB takes seconds of its own in a
+// sanitizer build.
 TEST_F(AnswerBounds, ARequestBodyThatStopsGoingOutIsAFailedSend) {
-  Script(R"({"/kestrel/mib": [{"action": "no_read", "hold": 30}]})");
+  Script(R"({"/kestrel/mib": [{"body": "{}"}, {"action": "no_read", "hold": 30}]})");
   const std::string value(30 << 20, 'v');
   SET_MIB_ITEM items[] = {{"1.3.6.1.2.1.1.5.0", 2, value.c_str()}};
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(SetMibViaHttps(items, 1, "127.0.0.1", "alice", "s3cret"), 0);
+  const double answered = SecondsSince(start);
+  bed_.ClearLog();
+  device_->ClearRequests();
+
+  start = std::chrono::steady_clock::now();
   EXPECT_EQ(SetMibViaHttps(items, 1, "127.0.0.1", "alice", "s3cret"), 1000);
-  const double seconds = SecondsSince(start);
-  EXPECT_GE(seconds, 15.0);
-  EXPECT_LT(seconds, 27.0) << "three sends of five to six seconds, and their connections";
+  const double seconds = SecondsSince(start) - answered;
+  EXPECT_GE(seconds, 14.0);
+  EXPECT_LT(seconds, 24.0) << "three sends of five to six seconds, and their connections";
   const LoggedLine sendFailed = Line("Error on WinHttpSendRequest 12002 (127.0.0.1)\n");
   EXPECT_EQ(AfterTheDocument(bed_.Lines()),
             (Lines{sendFailed, sendFailed, sendFailed, Line("http_request finished. status_code: 1000, Response: \n")}));
