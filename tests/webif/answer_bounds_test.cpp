@@ -186,8 +186,8 @@ TEST_F(AnswerBounds, ARequestBodyThatStopsGoingOutIsAFailedSend) {
   EXPECT_GE(seconds, 14.0);
   EXPECT_LT(seconds, 24.0) << "three sends of five to six seconds, and their connections";
   const LoggedLine sendFailed = Line("Error on WinHttpSendRequest 12002 (127.0.0.1)\n");
-  EXPECT_EQ(AfterTheDocument(bed_.Lines()),
-            (Lines{sendFailed, sendFailed, sendFailed, Line("http_request finished. status_code: 1000, Response: \n")}));
+  const LoggedLine finished = Line("http_request finished. status_code: 1000, Response: \n");
+  EXPECT_EQ(AfterTheDocument(bed_.Lines()), (Lines{sendFailed, sendFailed, sendFailed, finished}));
   EXPECT_EQ(Seen().size(), 3u) << "three sends";
 }
 
