@@ -27,7 +27,8 @@
  *      gmain family   0 ok; >0 the answer's SNMP error-status; 5 failure;
  *                     resolver codes as above.
  *      web interface  0 ok; 99 not built or not sent; 401 credentials refused;
- *                     1000 an HTTPS step failed; 1001..1006 device codes -1..-6;
+ *                     1000 an HTTPS step failed (on a set: also a 200 whose
+ *                     body was not read whole); 1001..1006 device codes -1..-6;
  *                     1099 other device code; 1098 type outside the table;
  *                     otherwise the HTTP status.
  *      boolean        SetOidMess, WinsockStart, BroadCastLoad,

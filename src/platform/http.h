@@ -9,10 +9,10 @@
 //    ERROR_WINHTTP_CANNOT_CONNECT, ERROR_WINHTTP_TIMEOUT).
 //  - WinHttpSendRequest carries out the whole exchange: connection, TLS,
 //    request, and the answer with its body, which is kept for the calls that
-//    follow. A failure before the request went out fails the send; a failure
-//    while waiting for the answer's headers fails WinHttpReceiveResponse; a
-//    failure inside the body fails the body read once the part received has
-//    been read.
+//    follow. A failure before the request went out, or while its body was
+//    going out, fails the send; a failure while waiting for the answer's
+//    headers fails WinHttpReceiveResponse; a failure inside the body fails
+//    the body read once the part received has been read.
 //  - The body is handed out in the pieces it arrived in (each chunk of a
 //    chunked answer is one piece at least): WinHttpQueryDataAvailable
 //    reports what is left of the current piece, 0 at the end of the body.
@@ -121,11 +121,20 @@ HINTERNET WinHttpOpen(const wchar_t *agent, DWORD accessType, const wchar_t *pro
 // Time-outs in milliseconds (0 or -1: none) of a session, for the requests
 // opened after it, or of a request. The larger of the resolve and connect
 // time-outs bounds the time until the connection stands (name, TCP and TLS
-// handshake together; none when either is none); the larger of send and
-// receive bounds each wait in which no byte moves (rounded up to whole
-// seconds); the four added up bound each answer's body, from the end of its
-// headers on (none when any is none). A body cut at that bound fails the
-// body read with ERROR_WINHTTP_TIMEOUT once the part received has been read.
+// handshake together; none when either is none). Then each wait in which no
+// byte moves on the connection (rounded up to whole seconds) is bounded by
+// the send time-out while the request's body is going out, which fails the
+// send, and by the receive time-out after it; every byte counts, the
+// answer's header bytes included. The four added up bound, each as a whole
+// (none when any is none): the wait for each request's final answer, from
+// the end of the request to the end of its headers, interim (1xx) answers
+// included, which fails the receive; and each answer's body from the end of
+// its headers on. The receive's code is ERROR_WINHTTP_TIMEOUT for a bound
+// that ran out and ERROR_WINHTTP_INVALID_SERVER_RESPONSE for headers that
+// stop before their end. A body cut at its bound fails the body read with
+// ERROR_WINHTTP_TIMEOUT once the part received has been read; past 16 MiB
+// (kept once: each piece is freed when it has been read) it is cut the same
+// way with ERROR_NOT_ENOUGH_MEMORY.
 BOOL WinHttpSetTimeouts(HINTERNET handle, int resolveTimeout, int connectTimeout, int sendTimeout,
                         int receiveTimeout);
 

@@ -228,9 +228,10 @@ BOOL WinHttpSendRequest(HINTERNET request, const wchar_t *headers, DWORD headers
       CurlCanDo(WINHTTP_AUTH_SCHEME_NTLM)) {
     result = Perform(r, WINHTTP_AUTH_SCHEME_NTLM, list.get(), body, optionalLength, &status);
   }
-  if (result != CURLE_OK && (!r->requestStarted || result == CURLE_SEND_ERROR)) {
+  if (result != CURLE_OK && (!r->requestStarted || result == CURLE_SEND_ERROR || r->sendStalled)) {
     // The request did not get out: the connection, its TLS handshake or the
-    // sending failed.
+    // sending failed, or its body stopped going out (a device that does not
+    // read it).
     r->ForgetAnswer();
     return Fail(FromCurl(result));
   }
@@ -250,6 +251,10 @@ BOOL WinHttpSendRequest(HINTERNET request, const wchar_t *headers, DWORD headers
     } else {
       r->receiveError = FromCurl(result);
     }
+  } else if (result == CURLE_OK && !r->headersComplete) {
+    // libcurl takes a connection that closes inside the header block (or
+    // after interim answers only) as an answer; it is none.
+    r->receiveError = ERROR_WINHTTP_INVALID_SERVER_RESPONSE;
   }
   r->status = status;
   return Succeed();
@@ -356,6 +361,7 @@ BOOL WinHttpReadData(HINTERNET request, void *buffer, DWORD toRead, DWORD *read)
     done += static_cast<DWORD>(n);
     r->offset += n;
     if (r->offset == p.size()) {
+      std::string().swap(r->pieces[r->piece]);  // read: the caller holds its copy now
       ++r->piece;
       r->offset = 0;
     }

@@ -18,12 +18,12 @@ Request::~Request() {
 }
 
 void Request::ForgetAnswer() {
-  sent = received = requestStarted = headersComplete = false;
+  sent = received = requestStarted = headersComplete = interim = false;
   receiveError = bodyError = 0;
   status = 0;
   headerLines.clear();
   pieces.clear();
-  piece = offset = 0;
+  bodyBytes = piece = offset = 0;
 }
 
 bool Allowed(HttpCall call) {

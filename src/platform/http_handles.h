@@ -28,6 +28,10 @@ struct Timeouts {
 
 using Clock = std::chrono::steady_clock;
 
+// The most of an answer's body a request keeps: a device that sends more
+// has its body cut there, as at the body's time bound.
+constexpr size_t kBodyCap = size_t{16} << 20;
+
 enum class Kind { kSession, kConnection, kRequest };
 
 // Marks a live handle, so that a stale or foreign pointer is refused
@@ -80,10 +84,12 @@ struct Request : Handle {
   DWORD receiveError = 0;        // the answer's headers did not come
   bool received = false;         // WinHttpReceiveResponse succeeded
   bool requestStarted = false;   // the connection stood and a request went out
-  bool headersComplete = false;  // the last answer's headers came whole
+  bool headersComplete = false;  // the last final answer's headers came whole
+  bool interim = false;          // the headers coming are an interim (1xx) answer's
   long status = 0;
   std::vector<std::string> headerLines;  // of the last answer
-  std::vector<std::string> pieces;       // the body as it came
+  std::vector<std::string> pieces;       // the body as it came; a piece read whole is freed
+  size_t bodyBytes = 0;                  // of the pieces, at most kBodyCap
   size_t piece = 0;                      // the current piece
   size_t offset = 0;                     // bytes of it read
   DWORD bodyError = 0;                   // the body stopped short with this code
@@ -92,6 +98,12 @@ struct Request : Handle {
   // (bodyStart) on; 0: none.
   std::chrono::milliseconds bodyLimit{0};
   Clock::time_point bodyStart;
+  // The bound of the wait for each request's final answer, headers and
+  // interim answers included, from the end of the request (headerStart,
+  // once awaitingAnswer) on; 0: none.
+  std::chrono::milliseconds headerLimit{0};
+  bool awaitingAnswer = false;
+  Clock::time_point headerStart;
 
   // How long nothing may move once a request is going out (0: no bound):
   // sendStall while its body is still going out, receiveStall while its
@@ -102,8 +114,18 @@ struct Request : Handle {
   Clock::time_point lastMoved;
   curl_off_t uploaded = 0;    // of the request's body, when last looked at
   curl_off_t downloaded = 0;  // of the answer's body, when last looked at
+  // The request's open connections with their bytes in and bytes the peer
+  // took, when last looked at: libcurl counts body bytes only, and an
+  // answer's headers must move byte by byte too.
+  struct WatchedSocket {
+    curl_socket_t fd;
+    uint64_t received;
+    uint64_t acked;
+  };
+  std::vector<WatchedSocket> sockets;
 
-  bool timedOut = false;  // the transfer was ended at one of these bounds
+  bool timedOut = false;     // the transfer was ended at one of these bounds
+  bool sendStalled = false;  // ... while the request's body was still going out
 
   void ForgetAnswer();
 };

@@ -1,3 +1,8 @@
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <sstream>
@@ -10,21 +15,33 @@ namespace tarnwick {
 namespace http_detail {
 namespace {
 
+// Whether a status line ("HTTP/1.1 100 Continue") is an interim answer's.
+bool InterimStatus(const std::string &line) {
+  const size_t space = line.find(' ');
+  return space != std::string::npos && space + 1 < line.size() && line[space + 1] == '1';
+}
+
 size_t OnHeader(char *data, size_t size, size_t count, void *user) {
   Request *r = static_cast<Request *>(user);
   size_t n = size * count;
-  r->lastMoved = Clock::now();  // a line of the answer: the progress counts only body bytes
   try {
     std::string line(data, n);
     if (line.compare(0, 5, "HTTP/") == 0) {
-      // A new answer (after a redirect or an authentication round trip):
-      // only the last one is handed out.
+      // A new answer (an interim one, or one after a redirect or an
+      // authentication round trip): only the last final one is handed out.
       r->headerLines.clear();
       r->pieces.clear();
+      r->bodyBytes = 0;
       r->headersComplete = false;
+      r->interim = InterimStatus(line);
     } else if (line == "\r\n" || line == "\n") {
-      r->headersComplete = true;
-      r->bodyStart = Clock::now();
+      // An interim answer is never the answer: its end leaves the wait for
+      // the final one, and that wait's bound, running.
+      if (!r->interim) {
+        r->headersComplete = true;
+        r->awaitingAnswer = false;
+        r->bodyStart = Clock::now();
+      }
     } else {
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       r->headerLines.push_back(std::move(line));
@@ -38,19 +55,41 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user) {
 size_t OnBody(char *data, size_t size, size_t count, void *user) {
   Request *r = static_cast<Request *>(user);
   size_t n = size * count;
+  // Past the cap the part that fits is kept and the transfer ends as a body
+  // that could not be kept (a failed body read once that part is read).
+  const size_t kept = std::min(n, kBodyCap - r->bodyBytes);
   try {
-    if (n > 0) r->pieces.emplace_back(data, n);
+    if (kept > 0) r->pieces.emplace_back(data, kept);
   } catch (...) {
     return 0;
   }
-  return n;
+  r->bodyBytes += kept;
+  return kept;
 }
 
-// Ends a transfer whose body is still coming when its bound has passed, or
-// in which nothing has moved for the time-out of the direction that
-// matters: the request's body while it is going out, the answer after.
-// libcurl's own low-speed check would count the bytes just sent in its
-// average, and so stretch the wait for the answer after a larger request.
+// Whether a byte has come in on one of the request's connections, or gone
+// out to its peer, since the last look: header bytes and TLS records count
+// as much as body bytes.
+bool SocketsMoved(Request *r) {
+  bool moved = false;
+  for (Request::WatchedSocket &s : r->sockets) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(s.fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) continue;
+    if (info.tcpi_bytes_received != s.received || info.tcpi_bytes_acked != s.acked) moved = true;
+    s.received = info.tcpi_bytes_received;
+    s.acked = info.tcpi_bytes_acked;
+  }
+  return moved;
+}
+
+// Ends a transfer at its bounds: a body still coming when its bound has
+// passed; a request whose final answer's headers have not all come within
+// their bound of its end; or nothing moving for the time-out of the
+// direction that matters, the request's body while it is going out, the
+// answer after. libcurl's own low-speed check would count the bytes just
+// sent in its average, and so stretch the wait for the answer after a
+// larger request.
 int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   Request *r = static_cast<Request *>(user);
   const Clock::time_point now = Clock::now();
@@ -59,14 +98,25 @@ int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
     return 1;
   }
   if (!r->stallWatched) return 0;  // still connecting: the connect time-out bounds that
-  if (dlnow != r->downloaded || ulnow != r->uploaded) {
+  const bool sending = ulnow < ultotal;
+  if (!sending && !r->headersComplete && !r->awaitingAnswer) {
+    r->awaitingAnswer = true;  // the request is out: the wait for its answer starts
+    r->headerStart = now;
+  }
+  if (r->headerLimit.count() > 0 && r->awaitingAnswer && now - r->headerStart >= r->headerLimit) {
+    r->timedOut = true;
+    return 1;
+  }
+  const bool moved = SocketsMoved(r);
+  if (moved || dlnow != r->downloaded || ulnow != r->uploaded) {
     r->downloaded = dlnow;
     r->uploaded = ulnow;
     r->lastMoved = now;
   }
-  const std::chrono::milliseconds stall = ulnow < ultotal ? r->sendStall : r->receiveStall;
+  const std::chrono::milliseconds stall = sending ? r->sendStall : r->receiveStall;
   if (stall.count() > 0 && now - r->lastMoved >= stall) {
     r->timedOut = true;
+    r->sendStalled = sending;
     return 1;
   }
   return 0;
@@ -75,8 +125,29 @@ int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
 int OnRequestStart(void *user, char *, char *, int, int) {
   Request *r = static_cast<Request *>(user);
   r->requestStarted = r->stallWatched = true;
+  // Each request of the transfer (after a redirect or within a scheme's
+  // handshake) has a wait for its own answer.
+  r->headersComplete = r->awaitingAnswer = false;
   r->lastMoved = Clock::now();
   return CURL_PREREQFUNC_OK;
+}
+
+int OnSocketOpened(void *user, curl_socket_t fd, curlsocktype) {
+  Request *r = static_cast<Request *>(user);
+  try {
+    r->sockets.push_back(Request::WatchedSocket{fd, 0, 0});
+  } catch (...) {
+    return CURL_SOCKOPT_ERROR;
+  }
+  return CURL_SOCKOPT_OK;
+}
+
+int OnSocketClosing(void *user, curl_socket_t fd) {
+  Request *r = static_cast<Request *>(user);
+  r->sockets.erase(std::remove_if(r->sockets.begin(), r->sockets.end(),
+                                  [fd](const Request::WatchedSocket &s) { return s.fd == fd; }),
+                   r->sockets.end());
+  return close(fd);
 }
 
 long CurlScheme(DWORD scheme) {
@@ -116,15 +187,17 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   r->receiveStall = std::chrono::milliseconds(std::max(t.receive, 0));
   r->stallWatched = false;
   r->uploaded = r->downloaded = 0;
-  // Each read of the body waits at most the receive time-out, but a device
-  // that sends a byte now and then would hold the caller without end: the
-  // body as a whole gets the four time-outs together.
-  r->bodyLimit = std::chrono::milliseconds(0);
+  // Each next byte waits at most the receive time-out, but a device that
+  // sends a byte now and then would hold the caller without end: the
+  // answer's headers, interim answers included, and then its body each get
+  // the four time-outs together as a whole (20 s at the library's 5 s).
+  r->bodyLimit = r->headerLimit = std::chrono::milliseconds(0);
   if (bounded && t.send > 0 && t.receive > 0) {
-    r->bodyLimit = std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
+    r->bodyLimit = r->headerLimit =
+        std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
   }
   // A second send of one request (the NTLM fallback) starts with no answer.
-  r->headersComplete = r->timedOut = false;
+  r->headersComplete = r->interim = r->awaitingAnswer = r->timedOut = r->sendStalled = false;
 
   if (r->verb == "HEAD") {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -147,6 +220,10 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   curl_easy_setopt(c, CURLOPT_HEADERDATA, r);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, r);
+  curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, OnSocketOpened);
+  curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, r);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, OnSocketClosing);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, r);
   curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, OnRequestStart);
   curl_easy_setopt(c, CURLOPT_PREREQDATA, r);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);

@@ -16,7 +16,7 @@ namespace tarnwick {
 KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::string password,
                                std::vector<JSON_ITEM> items) {
   WebLog log;
-  KESTREL_RESULT result{kWebifNotSent, {}};
+  KESTREL_RESULT result{kWebifNotSent, {}, false};
   try {
     std::string document;
     if (!JsonObjectConvertToStr(document, std::move(items))) {
@@ -28,6 +28,7 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
 
     HTTP_RESULT answer = http_request(VERB_POST, KESTREL_MIB_PATH, host, std::move(user), std::move(password), utf8);
     result.status = answer.status;
+    result.complete = answer.ok;
     if (log.get())
       log.get()->Trace(kLogLevel, "%s http_request finished. status_code: %d, Response: %s\n", kLogTag,
                        result.status, answer.response.c_str());
@@ -44,6 +45,11 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
     if (log.get()) log.get()->Trace(kExceptionLogLevel, "%s kestrel_request Error : %s\n", kLogTag, e.what());
   }
   return result;
+}
+
+int32_t kestrel_failure(const KESTREL_RESULT &r) {
+  if (r.status != kWebifStatusOk) return r.status;
+  return r.complete ? kWebifOk : kWebifHttpsStepFailed;
 }
 
 void log_entry_status(CKvDbgOutA *log, const OID_STATUS &entry) {

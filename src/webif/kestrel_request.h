@@ -23,7 +23,14 @@ struct OID_STATUS {
 struct KESTREL_RESULT {
   int32_t status;                    // 99 until the exchange ran, then its status
   std::vector<OID_STATUS> entries;   // in answer order; only after a 200 whose answer parsed
+  bool complete;                     // the exchange read the answer's body to its end
 };
+
+// The result code of a request that did not end with a 200 whose body was
+// read whole, 0 when it did. After a 200 whose body was cut (a connection
+// that closed early, the body's time bound or size cap) the device's
+// per-object codes never came: that is 1000, never "every object set".
+int32_t kestrel_failure(const KESTREL_RESULT &r);
 
 // Posts items (none of type "status") to the device at host. An answer
 // value that is no decimal number in the signed 32-bit range ends the

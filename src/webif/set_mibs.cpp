@@ -37,7 +37,7 @@ int32_t send_set_items(const std::string &host, const std::string &user, const s
                        std::vector<JSON_ITEM> items) {
   WebLog log;
   KESTREL_RESULT r = kestrel_request(host, user, password, std::move(items));
-  if (r.status != kWebifStatusOk) return r.status;
+  if (const int32_t failure = kestrel_failure(r)) return failure;
   int32_t code = kWebifOk;
   for (const OID_STATUS &entry : r.entries) {
     if (entry.code != 0) code = kestrel_code_to_result(entry.code);

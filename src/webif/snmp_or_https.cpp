@@ -36,7 +36,7 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
   }
 
   KESTREL_RESULT r = kestrel_request(host, user, password, std::move(list));
-  if (r.status != kWebifStatusOk) return r.status;
+  if (const int32_t failure = kestrel_failure(r)) return failure;
   int32_t code = kWebifOk;
   // Entries past the last item answer objects this handle did not send:
   // they are passed over, neither written nor logged, and do not decide the

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fixtures/black_hole.h"
 #include "fixtures/https_device.h"
+#include "fixtures/memory_limit.h"
 #include "fixtures/registry_file.h"
 #include "platform/http.h"
 #include "platform/http_auth.h"
@@ -390,6 +392,117 @@ TEST_F(HttpLayer, TheReceiveTimeOutRunsFromTheLastBytesThatCame) {
     ASSERT_EQ(x.Run(), 200u);
     EXPECT_EQ(x.Body(), c.body);
   }
+}
+
+// The answer's headers under the bounds, at time-outs of 2 s (so the
+// header phase may take the four together, 8 s): each next byte, header
+// bytes included, refreshes the receive wait, so a status line that takes
+// longer than the wait, byte after byte, is still taken; the phase as a
+// whole, interim answers included, is cut at its bound, which fails the
+// receive. An interim answer is never the final status, and headers that
+// stop before their blank line are no answer.
+TEST_F(HttpLayer, TheAnswersHeadersAreBoundedByteByByteAndAsAWhole) {
+  std::string manyHeaders;
+  for (int i = 0; i < 12; ++i) manyHeaders += std::string(i ? "," : "") + R"(["X)" + std::to_string(i) + R"(", "y"])";
+  device_.Script(R"({"/slow-line": [{"trickle_head": 0.15, "body": "x"}],
+                     "/slow-head": [{"trickle_head": 0.15, "headers": [)" + manyHeaders + R"(], "body": "x"}],
+                     "/continues": [{"continue_for": 0.6, "body": "final"}],
+                     "/continues-on": [{"continue_for": 14, "body": "final"}],
+                     "/cut": [{"action": "cut_headers", "headers": [["Content-Type", "text/plain"]]}]})");
+  const struct {
+    const char *what;
+    const wchar_t *path;
+    DWORD receiveError;  // 0: the answer comes
+    double atLeast, below;  // seconds from the send
+  } cases[] = {
+      {"a status line of 2.5 s, its bytes 0.15 s apart", L"/slow-line", 0, 2.5, 7.5},
+      {"headers of 16 s, their bytes 0.15 s apart", L"/slow-head", ERROR_WINHTTP_TIMEOUT, 7.9, 10.5},
+      {"interim answers for 0.6 s, then the answer", L"/continues", 0, 0.5, 4},
+      {"interim answers for 14 s", L"/continues-on", ERROR_WINHTTP_TIMEOUT, 7.9, 10.5},
+      {"a status line and one header, then the connection closes", L"/cut", ERROR_WINHTTP_INVALID_SERVER_RESPONSE, 0,
+       2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Exchange x(L"127.0.0.1", L"GET", c.path);
+    ASSERT_TRUE(WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(x.Send()) << GetLastError();
+    const bool received = x.Receive();
+    const DWORD error = GetLastError();
+    const double seconds = SecondsSince(start);
+    EXPECT_GE(seconds, c.atLeast);
+    EXPECT_LT(seconds, c.below);
+    if (c.receiveError != 0) {
+      EXPECT_FALSE(received);
+      EXPECT_EQ(error, c.receiveError);
+      continue;
+    }
+    EXPECT_TRUE(received) << error;
+    if (received) {
+      EXPECT_EQ(x.Status(), 200u);
+      EXPECT_NE(x.Body(), "");
+    }
+  }
+}
+
+// A body that never ends is kept up to 16 MiB: that much is read, then the
+// read fails. Run with a limit on the address space, so that a body without
+// a cap fails the test rather than filling the machine within the 8 s the
+// body may take.
+TEST_F(HttpLayer, TheBodyIsCappedAt16MiB) {
+  device_.Script(R"({"/endless": [{"action": "endless_chunks"}]})");
+  auto run = tarnwick::test::RunWithMemoryLimit(int64_t{1} << 30, [] {
+    Exchange x(L"127.0.0.1", L"GET", L"/endless");
+    WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000);
+    const auto start = std::chrono::steady_clock::now();
+    if (x.Run() != 200) return std::string("no 200");
+    size_t total = 0;
+    bool matches = true;
+    for (;;) {
+      DWORD available = 0;
+      if (!WinHttpQueryDataAvailable(x.request, &available)) break;
+      if (available == 0) return std::string("the end of the body was announced");
+      std::string piece(available, '\0');
+      DWORD read = 0;
+      WinHttpReadData(x.request, &piece[0], available, &read);
+      matches = matches && piece.find_first_not_of('x') == std::string::npos;
+      total += read;
+    }
+    return std::to_string(total) + " " + std::to_string(GetLastError()) + " " + (matches ? "x" : "other") + " " +
+           std::to_string(SecondsSince(start));
+  });
+  ASSERT_TRUE(run.finished) << run.failure;
+  std::istringstream result(run.result);
+  size_t total = 0;
+  DWORD error = 0;
+  std::string bytes;
+  double seconds = 0;
+  result >> total >> error >> bytes >> seconds;
+  EXPECT_EQ(total, size_t{16} << 20) << run.result;
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the layer keeps no more of it";
+  EXPECT_EQ(bytes, "x");
+  EXPECT_LT(seconds, 7.5) << "cut at the cap, not at the body's 8 s";
+  EXPECT_LT(run.residentGrowth, (int64_t{64} << 20) + tarnwick::test::kAllocatorSlack);
+}
+
+// A device that takes the request's headers and never reads its body: the
+// body stops going out, and after the send time-out the send fails (not
+// the receive), with nothing to receive.
+TEST_F(HttpLayer, ARequestBodyThatStopsGoingOutFailsTheSend) {
+  device_.Script(R"({"/kestrel/mib": [{"action": "no_read", "hold": 20}]})");
+  const std::string body(30 << 20, 'b');
+  Exchange x(L"127.0.0.1", L"POST", L"kestrel/mib");
+  ASSERT_TRUE(WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(x.Send(body));
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_TIMEOUT);
+  const double seconds = SecondsSince(start);
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_FALSE(x.Receive());
+  EXPECT_EQ(GetLastError(), ERROR_WINHTTP_INCORRECT_HANDLE_STATE);
+  EXPECT_EQ(device_.Requests().size(), 1u);
 }
 
 TEST_F(HttpLayer, HostTextsThatReachIntoTheUrlNameNoHost) {

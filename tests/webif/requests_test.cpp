@@ -187,19 +187,6 @@ TEST_F(WebRequests, TheLastEntryThatIsNotZeroDecides) {
   }
 }
 
-// The device announces more than it sends and closes: whatever arrived of
-// the document is not read for codes, so the set reports 0.
-TEST_F(WebRequests, ABodyCutShortIsNotRead) {
-  SET_MIB_ITEM items[] = {{"1.1", 1, "5"}};
-  device_->Script(MibAnswer(Answer({{"1.1", "-3"}}), 200, "truncate"));
-  EXPECT_EQ(SetMibViaHttps(items, 1, "127.0.0.1", "alice", "s3cret"), 0);
-  Lines lines = bed_.Lines();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[1], kRetrieved);
-  const std::string finished = "Tarnwick: http_request finished. status_code: 200, Response: ";
-  EXPECT_EQ(lines.back().text.rfind(finished, 0), 0u) << "no entry is logged after the exchange: " << lines.back();
-}
-
 TEST_F(WebRequests, AStatusOtherThan200IsTheResult) {
   SET_MIB_ITEM items[] = {{"1.2", 1, "5"}};
   device_->Script(MibAnswer(Answer({{"1.2", "-1"}}), 503));

@@ -341,14 +341,15 @@ TEST_F(SnmpOrHttps, AFailedHttpsRequestIsFinal) {
   const OID_VALUE after = Answer(h, 0);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 
-  // A body cut short after the 200 is not read: no item is touched.
+  // A body cut short after the 200 never gave the device's codes: the load
+  // fails, and no item is touched.
   ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported), kEcho})));
   device_->Script(DeviceAnswer({{kOidA, -3}}, "truncate"));
   SNMP *cut = Handle(SNMP_OP_SET, TwoItems());
-  const OID_VALUE cutBefore = Answer(cut, 0);
-  EXPECT_EQ(LoadSnmpOrHttps(cut, 0, "alice", "s3cret"), 0);
-  const OID_VALUE cutAfter = Answer(cut, 0);
-  EXPECT_EQ(std::memcmp(&cutBefore, &cutAfter, sizeof cutBefore), 0);
+  const OID_VALUE cutBefore[] = {Answer(cut, 0), Answer(cut, 1)};
+  EXPECT_EQ(LoadSnmpOrHttps(cut, 0, "alice", "s3cret"), 1000);
+  const OID_VALUE cutAfter[] = {Answer(cut, 0), Answer(cut, 1)};
+  EXPECT_EQ(std::memcmp(cutBefore, cutAfter, sizeof cutBefore), 0);
   EXPECT_EQ(agent_.Requests().size(), 1u);
 
   // An empty handle: the request builder refuses the list.
@@ -466,6 +467,14 @@ TEST_F(SnmpOrHttps, OneCallEntriesLoadThroughTheWebInterface) {
     Lines lines = bed_.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], c.addressLine);
+  }
+
+  // A set whose answer body is cut short after the 200 fails on both.
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(agent_.Start(AgentScript({Capability(kSupported)})));
+    device_->Script(DeviceAnswer({{kOidA, 0}, {kOidB, 0}}, "truncate"));
+    EXPECT_EQ(c.entry(&block, 0, "alice", "s3cret"), 1000);
   }
 
   // A get through them is an ordinary SNMP get with its values copied back.
