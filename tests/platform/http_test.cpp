@@ -8,13 +8,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fixtures/black_hole.h"
 #include "fixtures/https_device.h"
-#include "fixtures/memory_limit.h"
+#include "fixtures/bounded_child.h"
 #include "fixtures/registry_file.h"
 #include "platform/http.h"
 #include "platform/http_auth.h"
@@ -452,38 +451,41 @@ TEST_F(HttpLayer, TheAnswersHeadersAreBoundedByteByByteAndAsAWhole) {
 // body may take.
 TEST_F(HttpLayer, TheBodyIsCappedAt16MiB) {
   device_.Script(R"({"/endless": [{"action": "endless_chunks"}]})");
-  auto run = tarnwick::test::RunWithMemoryLimit(int64_t{1} << 30, [] {
+  struct Read {
+    bool status200;
+    bool endAnnounced;
+    bool onlyX;  // every byte read is the device's
+    size_t total;
+    DWORD error;
+    double seconds;
+  };
+  const auto run = tarnwick::test::InBoundedChild<Read>(30, 1ull << 30, [] {
+    Read r{false, false, true, 0, 0, 0};
     Exchange x(L"127.0.0.1", L"GET", L"/endless");
     WinHttpSetTimeouts(x.request, 2000, 2000, 2000, 2000);
     const auto start = std::chrono::steady_clock::now();
-    if (x.Run() != 200) return std::string("no 200");
-    size_t total = 0;
-    bool matches = true;
-    for (;;) {
-      DWORD available = 0;
-      if (!WinHttpQueryDataAvailable(x.request, &available)) break;
-      if (available == 0) return std::string("the end of the body was announced");
+    r.status200 = x.Run() == 200;
+    for (DWORD available = 0; r.status200 && WinHttpQueryDataAvailable(x.request, &available);) {
+      r.endAnnounced = available == 0;
+      if (r.endAnnounced) break;
       std::string piece(available, '\0');
       DWORD read = 0;
       WinHttpReadData(x.request, &piece[0], available, &read);
-      matches = matches && piece.find_first_not_of('x') == std::string::npos;
-      total += read;
+      r.onlyX = r.onlyX && piece.find_first_not_of('x') == std::string::npos;
+      r.total += read;
     }
-    return std::to_string(total) + " " + std::to_string(GetLastError()) + " " + (matches ? "x" : "other") + " " +
-           std::to_string(SecondsSince(start));
+    r.error = GetLastError();
+    r.seconds = SecondsSince(start);
+    return r;
   });
-  ASSERT_TRUE(run.finished) << run.failure;
-  std::istringstream result(run.result);
-  size_t total = 0;
-  DWORD error = 0;
-  std::string bytes;
-  double seconds = 0;
-  result >> total >> error >> bytes >> seconds;
-  EXPECT_EQ(total, size_t{16} << 20) << run.result;
-  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the layer keeps no more of it";
-  EXPECT_EQ(bytes, "x");
-  EXPECT_LT(seconds, 7.5) << "cut at the cap, not at the body's 8 s";
-  EXPECT_LT(run.residentGrowth, (int64_t{64} << 20) + tarnwick::test::kAllocatorSlack);
+  ASSERT_TRUE(run.delivered) << run.failure;
+  ASSERT_TRUE(run.value.status200);
+  EXPECT_FALSE(run.value.endAnnounced);
+  EXPECT_EQ(run.value.total, size_t{16} << 20);
+  EXPECT_EQ(run.value.error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY)) << "the layer keeps no more of it";
+  EXPECT_TRUE(run.value.onlyX);
+  EXPECT_LT(run.value.seconds, 7.5) << "cut at the cap, not at the body's 8 s";
+  EXPECT_LT(run.residentGrowth, (64ll << 20) + tarnwick::test::kAllocatorSlack);
 }
 
 // A device that takes the request's headers and never reads its body: the

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/https_device.h"
-#include "fixtures/memory_limit.h"
+#include "fixtures/bounded_child.h"
 #include "tarnwick.h"
 #include "webif/webif_bed.h"
 
@@ -144,14 +144,14 @@ TEST_F(AnswerBounds, AnEndlessBodyIsCutAtItsCap) {
     SCOPED_TRACE(c.what);
     bed_.ClearLog();
     const auto start = std::chrono::steady_clock::now();
-    auto run = tarnwick::test::RunWithMemoryLimit(int64_t{1} << 30, [&c] { return std::to_string(c.call()); });
+    const auto run = tarnwick::test::InBoundedChild<int>(30, 1ull << 30, [&c] { return c.call(); });
     const double seconds = SecondsSince(start);
-    ASSERT_TRUE(run.finished) << run.failure;
-    EXPECT_EQ(run.result, std::to_string(c.result));
+    ASSERT_TRUE(run.delivered) << run.failure;
+    EXPECT_EQ(run.value, c.result);
     EXPECT_LT(seconds, 15.0) << "cut at the cap, not at the body's 20 s";
     // The 16 MiB in the layer's pieces and the answer text they are
     // appended to.
-    EXPECT_LT(run.residentGrowth, (int64_t{96} << 20) + tarnwick::test::kAllocatorSlack);
+    EXPECT_LT(run.residentGrowth, (96ll << 20) + tarnwick::test::kAllocatorSlack);
     std::printf("%s: %.1f s, peak resident growth %.1f MiB\n", c.what, seconds,
                 static_cast<double>(run.residentGrowth) / (1 << 20));
     Lines lines = c.setLines ? AfterTheDocument(bed_.Lines()) : bed_.Lines();
