@@ -15,8 +15,8 @@
 #include "fixtures/https_device.h"
 #include "fixtures/bounded_child.h"
 #include "fixtures/registry_file.h"
-#include "platform/http.h"
-#include "platform/http_auth.h"
+#include "platform/http/http.h"
+#include "platform/http/auth.h"
 
 namespace {
 
