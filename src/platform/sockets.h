@@ -136,6 +136,7 @@ int send(SOCKET s, const void *data, int length, int flags);
 int recv(SOCKET s, void *buffer, int size, int flags);
 
 int gethostname(char *name, int length);
+// The host-entry calls are in host_entry.cpp, beside the resolver.
 // Host entries live in thread-local storage until the thread's next call.
 // The addresses come in the resolver's own order (the hosts file's or the
 // name server's), which callers that take "the first address" rely on.

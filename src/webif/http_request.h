@@ -9,7 +9,7 @@
 #include <string>
 
 #include "log/kv_dbg_out.h"
-#include "platform/http.h"
+#include "platform/http/http.h"
 
 namespace tarnwick {
 
@@ -23,7 +23,7 @@ struct HTTP_RESULT {
 // verb, path and host are texts of the system code page (host: a numeric
 // IPv4 or IPv6 address or a host name), body is sent byte for byte (POST
 // documents as UTF-8, or empty). Port 443. The device's certificate is
-// checked by the HTTP layer (platform/http.h); the settings decide against
+// checked by the HTTP layer (platform/http/http.h); the settings decide against
 // which CAs and whether at all. Throws only the platform's out-of-memory
 // exception, and not for the body copy (that is status 99).
 HTTP_RESULT http_request(const std::string &verb, const std::string &path, const std::string &host, std::string user,

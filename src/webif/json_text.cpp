@@ -6,6 +6,7 @@
 #include <new>
 
 #include "log/kv_dbg_out.h"
+#include "webif/web_log.h"
 
 namespace tarnwick {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // on a debug-output object made for this line alone.
 void LogConversionError(const char *what) {
   std::unique_ptr<CKvDbgOutA> log(new CKvDbgOutA);
-  if (log->Open("TIDE")) log->Trace(0x40000, "%s JsonStrConvertToObject Error : %s\n", "Tarnwick:", what);
+  if (log->Open("TIDE")) WebTrace(log.get(), kExceptionLogLevel, "JsonStrConvertToObject Error : %s\n", what);
   log->Close();
 }
 

@@ -71,7 +71,7 @@ bool check_kestrel_support(SNMP *handle) {
   if (handle->HasAddressInfo()) probe->SetAddressInfo(handle->GetAddressInfo());
 
   if (probe->Load() != 0) {
-    if (log.get()) log.get()->Trace(kLogLevel, "%s Get KESTREL_ALL_CAPABILITY failed.\n", kLogTag);
+    WebTrace(log.get(), kLogLevel, "Get KESTREL_ALL_CAPABILITY failed.\n");
     return false;
   }
   probe->GetItemRecord(0, &record);
@@ -83,8 +83,7 @@ bool check_kestrel_support(SNMP *handle) {
   // rather than being walked as bytes.
   const bool supported = record.type == SNMP_TYPE_OCTETS &&
                          ParseCapabilityTlv(reinterpret_cast<const unsigned char *>(record.value), record.length);
-  if (log.get())
-    log.get()->Trace(kLogLevel, supported ? "%s Kestrel Support.\n" : "%s Kestrel Not Support.\n", kLogTag);
+  WebTrace(log.get(), kLogLevel, supported ? "Kestrel Support.\n" : "Kestrel Not Support.\n");
   return supported;
 }
 

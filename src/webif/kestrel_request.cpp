@@ -20,18 +20,17 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
   try {
     std::string document;
     if (!JsonObjectConvertToStr(document, std::move(items))) {
-      if (log.get()) log.get()->Trace(kLogLevel, "%s Json convert failed.\n", kLogTag);
+      WebTrace(log.get(), kLogLevel, "Json convert failed.\n");
       return result;
     }
     const std::string utf8 = AnsiToUtf8(document);
-    if (log.get()) log.get()->Trace(kLogLevel, "%s http_request data: %s\n", kLogTag, utf8.c_str());
+    WebTrace(log.get(), kLogLevel, "http_request data: %s\n", utf8.c_str());
 
     HTTP_RESULT answer = http_request(VERB_POST, KESTREL_MIB_PATH, host, std::move(user), std::move(password), utf8);
     result.status = answer.status;
     result.complete = answer.ok;
-    if (log.get())
-      log.get()->Trace(kLogLevel, "%s http_request finished. status_code: %d, Response: %s\n", kLogTag,
-                       result.status, answer.response.c_str());
+    WebTrace(log.get(), kLogLevel, "http_request finished. status_code: %d, Response: %s\n", result.status,
+             answer.response.c_str());
     if (!answer.ok || answer.status != kWebifStatusOk) return result;
 
     std::vector<JSON_ITEM> parsed;
@@ -42,7 +41,7 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
   } catch (const std::bad_alloc &) {
     throw;  // exhausted memory is the caller's, never a code
   } catch (const std::exception &e) {
-    if (log.get()) log.get()->Trace(kExceptionLogLevel, "%s kestrel_request Error : %s\n", kLogTag, e.what());
+    WebTrace(log.get(), kExceptionLogLevel, "kestrel_request Error : %s\n", e.what());
   }
   return result;
 }
@@ -53,11 +52,10 @@ int32_t kestrel_failure(const KESTREL_RESULT &r) {
 }
 
 void log_entry_status(CKvDbgOutA *log, const OID_STATUS &entry) {
-  if (!log) return;
   if (entry.code != 0)
-    log->Trace(kLogLevel, "%s OID:%s   status:Error   Error code:%d\n", kLogTag, entry.key.c_str(), entry.code);
+    WebTrace(log, kLogLevel, "OID:%s   status:Error   Error code:%d\n", entry.key.c_str(), entry.code);
   else
-    log->Trace(kLogLevel, "%s OID:%s   status:Success\n", kLogTag, entry.key.c_str());
+    WebTrace(log, kLogLevel, "OID:%s   status:Success\n", entry.key.c_str());
 }
 
 int32_t kestrel_code_to_result(int32_t code) {

@@ -1,8 +1,8 @@
 // The debug-output object of one web-interface operation: made and opened on
 // the log source "TIDE" when the operation starts, dropped at once when the
 // source does not open (the operation then writes nothing), deleted when the
-// operation ends on whatever path. Lines go through Trace with kLogTag as
-// the first argument of a format that begins with "%s ".
+// operation ends on whatever path. Every line starts with the tag
+// "Tarnwick:" and a space: WebTrace writes them.
 #ifndef TARNWICK_WEBIF_WEB_LOG_H
 #define TARNWICK_WEBIF_WEB_LOG_H
 
@@ -13,10 +13,13 @@ namespace tarnwick {
 constexpr int kLogLevel = 0x80000;
 // The level of the lines written by handlers of standard exceptions.
 constexpr int kExceptionLogLevel = 0x40000;
-constexpr char kLogTag[] = "Tarnwick:";
 
 // A CKvDbgOutA opened on "TIDE", or null when it did not open.
 CKvDbgOutA *OpenWebLog();
+
+// Writes the tag, a space and the formatted text as one line; nothing when
+// log is null (the operation runs without logging).
+void WebTrace(CKvDbgOutA *log, int level, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 class WebLog {
  public:

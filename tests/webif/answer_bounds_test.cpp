@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/https_device.h"
 #include "fixtures/bounded_child.h"
+#include "fixtures/elapsed.h"
+#include "fixtures/https_device.h"
 #include "tarnwick.h"
 #include "webif/webif_bed.h"
 
@@ -18,6 +19,7 @@ namespace {
 using tarnwick::test::DeviceTest;
 using tarnwick::test::Line;
 using tarnwick::test::LoggedLine;
+using tarnwick::test::SecondsSince;
 using tarnwick::test::WebifBed;
 using Lines = std::vector<LoggedLine>;
 
@@ -27,10 +29,6 @@ const LoggedLine kBodyReadFailed = Line("Error on InternetQueryDataAvailable 0 (
 
 LoggedLine ReceiveFailed(int code) {
   return Line("Error on WinHttpReceiveResponse " + std::to_string(code) + " (127.0.0.1)\n");
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // The lines of a set by list after its first, the request document (which

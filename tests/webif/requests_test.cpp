@@ -121,6 +121,22 @@ TEST_F(WebRequests, TheBodyIsUtf8OfTheSystemCodePage) {
   EXPECT_EQ(lines[0], Line("http_request data: " + seen[0].body + "\n")) << "the document as it was sent";
 }
 
+// The log library keeps 1023 characters of a line, the tag counted: a long
+// document's line ends where the whole line, tag and text formatted at once,
+// would be cut.
+TEST_F(WebRequests, ALongDocumentsLineIsCutAfter1023Characters) {
+  device_->Script(MibAnswer(Answer({{"1.2", "0"}})));
+  const std::string value(3000, 'v');
+  SET_MIB_ITEM items[] = {{"1.2", 2, value.c_str()}};
+  EXPECT_EQ(SetMibViaHttps(items, 1, "127.0.0.1", "alice", "s3cret"), 0);
+  auto seen = Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  Lines lines = bed_.Lines();
+  ASSERT_FALSE(lines.empty());
+  const std::string whole = Line("http_request data: " + seen[0].body + "\n").text;
+  EXPECT_EQ(lines[0], (LoggedLine{tarnwick::test::kLine, whole.substr(0, 1023)}));
+}
+
 TEST_F(WebRequests, NothingIsSentForATypeOutsideTheTableOrForNoItems) {
   device_->Script(MibAnswer(Answer({{"1.2", "0"}})));
   SET_MIB_ITEM typed[] = {{"1.2", 1, "1"}, {"1.3", 2, "x"}, {"1.4", 4, "y"}};

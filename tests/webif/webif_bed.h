@@ -14,7 +14,7 @@
 
 #include "fixtures/https_device.h"
 #include "fixtures/testlog/testlog_record.h"
-#include "platform/http.h"
+#include "platform/http/http.h"
 
 namespace tarnwick::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
+#include "platform/http/http.h"
 #include "snmp/load_test_util.h"
 #include "snmp/snmp.h"
 #include "webif/decimal_text.h"

@@ -1,4 +1,4 @@
-#include "platform/http_internal.h"
+#include "platform/http/internal.h"
 
 namespace tarnwick {
 namespace http_detail {

@@ -1,5 +1,5 @@
 // The authentication schemes of an answer's challenges, as WinHTTP reports
-// them (part of the WinHTTP stand-in, platform/http.h).
+// them (part of the WinHTTP stand-in, platform/http/http.h).
 #ifndef TARNWICK_PLATFORM_HTTP_AUTH_H
 #define TARNWICK_PLATFORM_HTTP_AUTH_H
 

@@ -2,7 +2,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/http_internal.h"
+#include "platform/http/internal.h"
 #include "platform/settings.h"
 #include "platform/trusted_file.h"
 

@@ -1,8 +1,8 @@
-#include "platform/http_auth.h"
+#include "platform/http/auth.h"
 
 #include <strings.h>
 
-#include "platform/http.h"
+#include "platform/http/http.h"
 
 namespace tarnwick {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/http_internal.h"
+#include "platform/http/internal.h"
 
 namespace tarnwick {
 namespace http_detail {

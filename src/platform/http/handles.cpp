@@ -1,4 +1,4 @@
-#include "platform/http_handles.h"
+#include "platform/http/handles.h"
 
 #include <utility>
 

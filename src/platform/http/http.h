@@ -41,8 +41,8 @@
 // Handles belong to one thread at a time; closing a handle never reaches
 // the network. A parent may be closed before its children, which keep what
 // they took from it.
-#ifndef TARNWICK_PLATFORM_HTTP_H
-#define TARNWICK_PLATFORM_HTTP_H
+#ifndef TARNWICK_PLATFORM_HTTP_HTTP_H
+#define TARNWICK_PLATFORM_HTTP_HTTP_H
 
 #include <cstdint>
 #include <functional>

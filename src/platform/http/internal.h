@@ -1,7 +1,7 @@
-// The pieces of the WinHTTP stand-in (platform/http.h) that its files
+// The pieces of the WinHTTP stand-in (platform/http/http.h) that its files
 // share: the URL rules, the map of libcurl's codes, the certificate policy
 // and one send on a request's easy handle. The handles themselves are in
-// platform/http_handles.h.
+// platform/http/handles.h.
 #ifndef TARNWICK_PLATFORM_HTTP_INTERNAL_H
 #define TARNWICK_PLATFORM_HTTP_INTERNAL_H
 
@@ -9,12 +9,12 @@
 
 #include <string>
 
-#include "platform/http_handles.h"
+#include "platform/http/handles.h"
 
 namespace tarnwick {
 namespace http_detail {
 
-// URL rules (http_url.cpp).
+// URL rules (url.cpp).
 
 // A host as it stands in a URL: IPv6 address text in brackets, its zone's
 // '%' written as "%25".
@@ -33,16 +33,16 @@ bool PlainHost(const std::string &host);
 // without a leading slash gets one.
 std::string UrlPath(const std::string &path);
 
-// The WinHTTP code of a libcurl code (http_errors.cpp); a code without a
+// The WinHTTP code of a libcurl code (errors.cpp); a code without a
 // closer match gives ERROR_WINHTTP_INTERNAL_ERROR.
 DWORD FromCurl(CURLcode code);
 
 // The certificate checks of one send, from the settings
-// (http_certificates.cpp). caBundle is where the CA text handed to libcurl
+// (certificates.cpp). caBundle is where the CA text handed to libcurl
 // is put together.
 void ApplyCertificatePolicy(CURL *curl, std::string *caBundle);
 
-// One send (http_transfer.cpp).
+// One send (transfer.cpp).
 
 // The header lines of a send: libcurl's own Accept, Content-Type and Expect
 // switched off (WinHTTP sends none of them), then the caller's lines.

@@ -1,4 +1,4 @@
-// The handles of the WinHTTP stand-in (platform/http.h): what a session,
+// The handles of the WinHTTP stand-in (platform/http/http.h): what a session,
 // a connection and a request hold, how a call checks the handle it is
 // given, and the test seam's verdict on each call. A request owns one
 // libcurl easy handle for its whole life, so that the connection (and an
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.h"
+#include "platform/http/http.h"
 
 namespace tarnwick {
 namespace http_detail {

@@ -1,8 +1,8 @@
-// The WinHTTP-shaped calls of the stand-in (platform/http.h) on libcurl's
+// The WinHTTP-shaped calls of the stand-in (platform/http/http.h) on libcurl's
 // easy interface: each checks its handle and arguments as WinHTTP does and
 // keeps what the later calls hand out. The handles are in
-// platform/http_handles.h; a send's work on the easy handle is in
-// http_transfer.cpp.
+// platform/http/handles.h; a send's work on the easy handle is in
+// transfer.cpp.
 #include <curl/curl.h>
 #include <strings.h>
 
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "platform/http.h"
-#include "platform/http_auth.h"
-#include "platform/http_internal.h"
+#include "platform/http/auth.h"
+#include "platform/http/http.h"
+#include "platform/http/internal.h"
 
 namespace tarnwick {
 

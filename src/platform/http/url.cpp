@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/http_internal.h"
+#include "platform/http/internal.h"
 
 namespace tarnwick {
 namespace http_detail {
