@@ -48,7 +48,7 @@ TEST(Gmain2Timeout, ASignalTimerNeitherCutsNorLengthensTheWait) {
   test::RegistryFile registry;
   for (int preference : {0, 1}) {
     SCOPED_TRACE(preference == 0 ? "IPv4 road" : "IPv6-aware road");
-    test::WritePreference(registry, preference);
+    test::WriteIpv6Preference(registry, preference);
     test::MessageBlock block;
     block.Names({"1.3.6.1.2.1.1.5.0"});
     test::Results results;
