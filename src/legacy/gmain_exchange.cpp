@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "legacy/gmain_result.h"
 #include "legacy/legacy_state.h"
 #include "net/blocking_socket.h"
 #include "net/get_host_info.h"
@@ -136,15 +137,15 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
 
 int Decode(SNMP_MSG *msg, const unsigned char *answer, int length) {
   OIDDecode decoder;
-  return decoder.DecodeMessage(msg, answer, static_cast<uint16_t>(length)) == kCodecOk ? 0 : 5;
+  return decoder.DecodeMessage(msg, answer, static_cast<uint16_t>(length)) == kCodecOk ? kGmainOk : kGmainFailed;
 }
 
 int Encode(SNMP_MSG *msg, unsigned char *request, int *length) {
   OIDEncode encoder;
   uint16_t written = 0;
-  if (encoder.EncodeMessage(msg, request, &written) != kCodecOk) return 5;
+  if (encoder.EncodeMessage(msg, request, &written) != kCodecOk) return kGmainFailed;
   *length = written;
-  return 0;
+  return kGmainOk;
 }
 
 // ip: dotted IPv4 text (gmain's target), or null to look host up by name.
@@ -158,13 +159,13 @@ int ExchangeIpv4(SNMP_MSG *msg, const char *ip, const char *host, int seconds) {
     to.address.sin_addr.s_addr = winsock::inet_addr(ip);
     usable = to.address.sin_addr.s_addr != INADDR_NONE_VALUE;
   } else {
-    if (!LegacyLookUp(host, &to.address.sin_addr)) return 5;
+    if (!LegacyLookUp(host, &to.address.sin_addr)) return kGmainFailed;
     usable = true;
   }
 
   unsigned char request[kMessageBufferSize];
   int requestLength = 0;
-  if (Encode(msg, request, &requestLength) != 0) return 5;
+  if (Encode(msg, request, &requestLength) != kGmainOk) return kGmainFailed;
 
   CBlockingSocket socket;
   socket.Create(SOCK_DGRAM);  // no socket: the send fails
@@ -174,7 +175,7 @@ int ExchangeIpv4(SNMP_MSG *msg, const char *ip, const char *host, int seconds) {
   const bool taken = Attempt(msg, carrier, request, requestLength, reinterpret_cast<const sockaddr *>(&to.address),
                              seconds, answer, &answerLength);
   socket.CloseNow();
-  if (!taken) return 5;
+  if (!taken) return kGmainFailed;
   return Decode(msg, answer, answerLength);
 }
 
@@ -198,17 +199,17 @@ int ExchangeResolved(SNMP_MSG *msg, const char *host, int preference, int second
     if (!s.valid()) continue;
     node = candidate;
   }
-  if (!node) return 5;
+  if (!node) return kGmainFailed;
 
   unsigned char request[kMessageBufferSize];
   int requestLength = 0;
-  if (Encode(msg, request, &requestLength) != 0) return 5;
+  if (Encode(msg, request, &requestLength) != kGmainOk) return kGmainFailed;
   ResolvedCarrier carrier(s.get(), node);
   unsigned char answer[kMessageBufferSize];
   int answerLength = 0;
   const bool taken = Attempt(msg, carrier, request, requestLength, node->ai_addr, seconds, answer, &answerLength);
   s.reset();
-  if (!taken) return 5;
+  if (!taken) return kGmainFailed;
   return Decode(msg, answer, answerLength);
 }
 
