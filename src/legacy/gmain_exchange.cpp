@@ -1,5 +1,6 @@
 #include "legacy/gmain_exchange.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "legacy/gmain_result.h"
@@ -36,12 +37,6 @@ int ChooseRoad() {
   int preference = 0;
   control.ReadIpv6Preference(&preference);
   return preference == 1 || preference == 2 ? preference : 0;
-}
-
-// Waits up to milliseconds for s to become readable: 0 on time-out, else
-// select's result (a failure goes on to the receive, which reports it).
-int WaitReadable(SOCKET s, int milliseconds) {
-  return WaitForSocket(s, Readiness::kRead, timeval{milliseconds / 1000, (milliseconds % 1000) * 1000});
 }
 
 // The two roads' ways of sending the request and receiving one datagram.
@@ -85,7 +80,7 @@ class ResolvedCarrier : public Carrier {
   ResolvedCarrier(SOCKET s, const ADDRINFOA *node) : s_(s), node_(node) {}
   SOCKET Handle() const override { return s_; }
   int Send(const unsigned char *data, int length, int seconds) override {
-    if (WaitForSocket(s_, Readiness::kWrite, timeval{seconds, 0}) == 0) return -1;
+    if (WaitForSocket(s_, Readiness::kWrite, std::chrono::seconds(seconds)) == 0) return -1;
     int sent = winsock::sendto(s_, data, length, 0, node_->ai_addr, static_cast<int>(node_->ai_addrlen));
     return sent == SOCKET_ERROR ? -1 : sent;
   }
@@ -109,8 +104,10 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
     const uint32_t wait = static_cast<uint32_t>(seconds) * 1000u;
     for (;;) {
       const uint32_t spent = GetTickCount() - start;
-      const int left = spent >= wait ? 0 : static_cast<int>(wait - spent);
-      if (WaitReadable(carrier.Handle(), left) == 0) break;
+      const std::chrono::milliseconds left(spent >= wait ? 0 : wait - spent);
+      // Only a time-out ends the wait here: a failure goes on to the
+      // receive, which reports it.
+      if (WaitForSocket(carrier.Handle(), Readiness::kRead, left) == 0) break;
       sockaddr_storage from{};
       const int received = carrier.Receive(answer, kMaxDatagram, &from);
       if (received < 0) break;  // the receive failed (a datagram over 1500 bytes among the causes)
