@@ -5,6 +5,7 @@
 #include <new>
 
 #include "legacy/gmain.h"
+#include "legacy/gmain_result.h"
 #include "tarnwick.h"
 
 extern "C" {
@@ -17,7 +18,7 @@ TW_API int SetIP2(const char *host) {
   try {
     return tarnwick::SetTarget(host);
   } catch (const std::bad_alloc &) {
-    return 0;
+    return tarnwick::kTargetNotResolved;
   }
 }
 
@@ -27,7 +28,7 @@ TW_API int gmain(SNMP_MSG *msg, GMAIN_VAR *vars, int count) {
   try {
     return tarnwick::Gmain(msg, vars, count);
   } catch (const std::bad_alloc &) {
-    return 5;
+    return tarnwick::kGmainFailed;
   }
 }
 
@@ -35,7 +36,7 @@ TW_API int gmain2(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char *host) {
   try {
     return tarnwick::Gmain2(msg, vars, count, host, 2);
   } catch (const std::bad_alloc &) {
-    return 5;
+    return tarnwick::kGmainFailed;
   }
 }
 
@@ -43,7 +44,7 @@ TW_API int gmain2_timeout(SNMP_MSG *msg, GMAIN_VAR *vars, int count, const char 
   try {
     return tarnwick::Gmain2(msg, vars, count, host, timeoutSeconds);
   } catch (const std::bad_alloc &) {
-    return 5;
+    return tarnwick::kGmainFailed;
   }
 }
 

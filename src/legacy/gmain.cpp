@@ -5,6 +5,7 @@
 #include <string>
 
 #include "legacy/gmain_exchange.h"
+#include "legacy/gmain_result.h"
 #include "legacy/legacy_state.h"
 #include "platform/cstring.h"
 #include "platform/settings.h"
@@ -36,11 +37,11 @@ void Prepare(SNMP_MSG *msg, int count, const char *text, unsigned char *buffer, 
 
 int CopyOctets(const OCTETS *answer, OCTETS *out) {
   const uint16_t n = answer->length;
-  if (!out || !out->data || out->capacity < n) return 5;
+  if (!out || !out->data || out->capacity < n) return kGmainFailed;
   std::memcpy(out->data, answer->data, n);
   out->length = n;
   out->data[n] = 0;
-  return 0;
+  return kGmainOk;
 }
 
 bool IsOctetType(int32_t type) {
@@ -50,10 +51,10 @@ bool IsOctetType(int32_t type) {
 // gmain: the answer type must be the one the caller expects; the octet
 // kinds are copied as octets, every other type as an integer.
 int CopyChecked(const SNMP_VARBIND &answer, GMAIN_VAR &out) {
-  if (answer.type != out.type) return 5;
+  if (answer.type != out.type) return kGmainFailed;
   if (IsOctetType(answer.type)) return CopyOctets(answer.octets, out.octets);
   out.intValue = answer.intValue;
-  return 0;
+  return kGmainOk;
 }
 
 // gmain2 and gmain2_timeout: by the class of the answer. Gauge32 and
@@ -70,9 +71,9 @@ int CopyByClass(const SNMP_VARBIND &answer, GMAIN_VAR &out) {
     case SNMP_TYPE_GAUGE32:
     case SNMP_TYPE_TIMETICKS:
       out.intValue = answer.intValue;
-      return 0;
+      return kGmainOk;
     default:
-      return 0;
+      return kGmainOk;
   }
 }
 
@@ -81,7 +82,7 @@ int Read(SNMP_MSG *msg, GMAIN_VAR *vars, int count, bool toHost, const char *hos
   // There are ten value buffers; a varbind beyond them (the read's count,
   // or the block's count from snmp_init when it is larger) would have
   // none and receive its answer through whatever pointer it holds.
-  if (count < 0 || count > kLegacyValueCount || msg->count > static_cast<uint32_t>(count)) return 5;
+  if (count < 0 || count > kLegacyValueCount || msg->count > static_cast<uint32_t>(count)) return kGmainFailed;
 
   msg->pduType = kGetRequest;
   msg->requestId = LegacyRequestId;
@@ -99,17 +100,17 @@ int Read(SNMP_MSG *msg, GMAIN_VAR *vars, int count, bool toHost, const char *hos
     WinsockScope winsock;  // stopped again on every way out, also when memory runs out
     result = toHost ? GmainExchangeTo(msg, host, waitSeconds) : GmainExchange(msg);
   }
-  if (result != 0) return result;
+  if (result != kGmainOk) return result;
   if (msg->errorStatus != 0) return msg->errorStatus;
 
   for (int j = 0; j < count; ++j) {
     // An answer that left variable j out has nothing for it, and its
     // buffer still holds the attach step's 1500 bytes.
-    if (static_cast<uint32_t>(j) >= msg->count) return 5;
+    if (static_cast<uint32_t>(j) >= msg->count) return kGmainFailed;
     const int copied = toHost ? CopyByClass(msg->vars[j], vars[j]) : CopyChecked(msg->vars[j], vars[j]);
-    if (copied != 0) return copied;
+    if (copied != kGmainOk) return copied;
   }
-  return 0;
+  return kGmainOk;
 }
 
 }  // namespace
@@ -153,10 +154,10 @@ int SetTarget(const char *host) {
   in_addr address{};
   if (LegacyLookUp(name, &address)) {
     LegacyTargetIp = winsock::inet_ntoa(address);
-    return 1;
+    return kTargetResolved;
   }
   LegacyTargetIp = name;
-  return 0;
+  return kTargetNotResolved;
 }
 
 const char *TargetIp() { return LegacyTargetIp; }

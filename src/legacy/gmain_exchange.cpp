@@ -1,7 +1,9 @@
 #include "legacy/gmain_exchange.h"
 
+#include <chrono>
 #include <cstring>
 
+#include "legacy/gmain_result.h"
 #include "legacy/legacy_state.h"
 #include "net/blocking_socket.h"
 #include "net/get_host_info.h"
@@ -35,12 +37,6 @@ int ChooseRoad() {
   int preference = 0;
   control.ReadIpv6Preference(&preference);
   return preference == 1 || preference == 2 ? preference : 0;
-}
-
-// Waits up to milliseconds for s to become readable: 0 on time-out, else
-// select's result (a failure goes on to the receive, which reports it).
-int WaitReadable(SOCKET s, int milliseconds) {
-  return WaitForSocket(s, Readiness::kRead, timeval{milliseconds / 1000, (milliseconds % 1000) * 1000});
 }
 
 // The two roads' ways of sending the request and receiving one datagram.
@@ -84,7 +80,7 @@ class ResolvedCarrier : public Carrier {
   ResolvedCarrier(SOCKET s, const ADDRINFOA *node) : s_(s), node_(node) {}
   SOCKET Handle() const override { return s_; }
   int Send(const unsigned char *data, int length, int seconds) override {
-    if (WaitForSocket(s_, Readiness::kWrite, timeval{seconds, 0}) == 0) return -1;
+    if (WaitForSocket(s_, Readiness::kWrite, std::chrono::seconds(seconds)) == 0) return -1;
     int sent = winsock::sendto(s_, data, length, 0, node_->ai_addr, static_cast<int>(node_->ai_addrlen));
     return sent == SOCKET_ERROR ? -1 : sent;
   }
@@ -108,8 +104,10 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
     const uint32_t wait = static_cast<uint32_t>(seconds) * 1000u;
     for (;;) {
       const uint32_t spent = GetTickCount() - start;
-      const int left = spent >= wait ? 0 : static_cast<int>(wait - spent);
-      if (WaitReadable(carrier.Handle(), left) == 0) break;
+      const std::chrono::milliseconds left(spent >= wait ? 0 : wait - spent);
+      // Only a time-out ends the wait here: a failure goes on to the
+      // receive, which reports it.
+      if (WaitForSocket(carrier.Handle(), Readiness::kRead, left) == 0) break;
       sockaddr_storage from{};
       const int received = carrier.Receive(answer, kMaxDatagram, &from);
       if (received < 0) break;  // the receive failed (a datagram over 1500 bytes among the causes)
@@ -136,15 +134,15 @@ bool Attempt(SNMP_MSG *msg, Carrier &carrier, const unsigned char *request, int 
 
 int Decode(SNMP_MSG *msg, const unsigned char *answer, int length) {
   OIDDecode decoder;
-  return decoder.DecodeMessage(msg, answer, static_cast<uint16_t>(length)) == kCodecOk ? 0 : 5;
+  return decoder.DecodeMessage(msg, answer, static_cast<uint16_t>(length)) == kCodecOk ? kGmainOk : kGmainFailed;
 }
 
 int Encode(SNMP_MSG *msg, unsigned char *request, int *length) {
   OIDEncode encoder;
   uint16_t written = 0;
-  if (encoder.EncodeMessage(msg, request, &written) != kCodecOk) return 5;
+  if (encoder.EncodeMessage(msg, request, &written) != kCodecOk) return kGmainFailed;
   *length = written;
-  return 0;
+  return kGmainOk;
 }
 
 // ip: dotted IPv4 text (gmain's target), or null to look host up by name.
@@ -158,13 +156,13 @@ int ExchangeIpv4(SNMP_MSG *msg, const char *ip, const char *host, int seconds) {
     to.address.sin_addr.s_addr = winsock::inet_addr(ip);
     usable = to.address.sin_addr.s_addr != INADDR_NONE_VALUE;
   } else {
-    if (!LegacyLookUp(host, &to.address.sin_addr)) return 5;
+    if (!LegacyLookUp(host, &to.address.sin_addr)) return kGmainFailed;
     usable = true;
   }
 
   unsigned char request[kMessageBufferSize];
   int requestLength = 0;
-  if (Encode(msg, request, &requestLength) != 0) return 5;
+  if (Encode(msg, request, &requestLength) != kGmainOk) return kGmainFailed;
 
   CBlockingSocket socket;
   socket.Create(SOCK_DGRAM);  // no socket: the send fails
@@ -174,7 +172,7 @@ int ExchangeIpv4(SNMP_MSG *msg, const char *ip, const char *host, int seconds) {
   const bool taken = Attempt(msg, carrier, request, requestLength, reinterpret_cast<const sockaddr *>(&to.address),
                              seconds, answer, &answerLength);
   socket.CloseNow();
-  if (!taken) return 5;
+  if (!taken) return kGmainFailed;
   return Decode(msg, answer, answerLength);
 }
 
@@ -198,17 +196,17 @@ int ExchangeResolved(SNMP_MSG *msg, const char *host, int preference, int second
     if (!s.valid()) continue;
     node = candidate;
   }
-  if (!node) return 5;
+  if (!node) return kGmainFailed;
 
   unsigned char request[kMessageBufferSize];
   int requestLength = 0;
-  if (Encode(msg, request, &requestLength) != 0) return 5;
+  if (Encode(msg, request, &requestLength) != kGmainOk) return kGmainFailed;
   ResolvedCarrier carrier(s.get(), node);
   unsigned char answer[kMessageBufferSize];
   int answerLength = 0;
   const bool taken = Attempt(msg, carrier, request, requestLength, node->ai_addr, seconds, answer, &answerLength);
   s.reset();
-  if (!taken) return 5;
+  if (!taken) return kGmainFailed;
   return Decode(msg, answer, answerLength);
 }
 

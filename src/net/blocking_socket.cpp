@@ -1,5 +1,6 @@
 #include "net/blocking_socket.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace tarnwick {
@@ -55,7 +56,7 @@ int CBlockingSocket::GetSockName(sockaddr *address) {
 }
 
 int CBlockingSocket::Wait(bool forWriting, int seconds) const {
-  return WaitForSocket(handle, forWriting ? Readiness::kWrite : Readiness::kRead, timeval{seconds, 0});
+  return WaitForSocket(handle, forWriting ? Readiness::kWrite : Readiness::kRead, std::chrono::seconds(seconds));
 }
 
 int CBlockingSocket::SendTo(const void *data, int length, const sockaddr *to, int seconds) {

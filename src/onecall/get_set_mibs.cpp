@@ -4,6 +4,7 @@
 
 #include "net/get_host_info.h"
 #include "net/read_ip_prior.h"
+#include "onecall/one_call_result.h"
 #include "platform/module_state.h"
 #include "platform/resolver.h"
 #include "platform/sockets.h"
@@ -11,11 +12,6 @@
 
 namespace tarnwick {
 namespace {
-
-// The block breaks its limits: nothing of it fits a request, so none is sent.
-constexpr int kBlockDoesNotFit = -2;
-constexpr int kHostDoesNotResolve = -1;
-constexpr int kNoUsableAddress = 5;
 
 // The resolver body keeps a candidate only when its address turns into
 // numeric texts and a socket of its kind can be opened.
@@ -51,10 +47,10 @@ ADDRINFOA *PickAddress(GetHostInfo *addresses, int preference) {
 
 int GetSetMIBsImpl(MIB_REQUEST *request, const LoadChoice &load) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  if (!BlockFits(request)) return kBlockDoesNotFit;
+  if (!BlockFits(request)) return kLoadNotEncodable;
   OneCallRequest call(request);
   std::string dotted;
-  if (ResolveHostToDotted(request->host, &dotted) != 0) return kHostDoesNotResolve;
+  if (ResolveHostToDotted(request->host, &dotted) != kLoadOk) return kHostDoesNotResolve;
   ::SetAddress(dotted.c_str(), call.handle());
   return call.Run(load);
 }
@@ -69,7 +65,7 @@ int GetSetMIBsV6Impl(MIB_REQUEST *request, const LoadChoice &load) {
   GetHostInfo addresses;
   addresses.GetAddressFamily(&family);
   if (family == AF_INET) return GetSetMIBsImpl(request, load);
-  if (!BlockFits(request)) return kBlockDoesNotFit;
+  if (!BlockFits(request)) return kLoadNotEncodable;
 
   OneCallRequest call(request);
   int preference = kIpv6Off;
@@ -86,14 +82,14 @@ int ResolveHostToDotted(const char *host, std::string *dotted) {
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
   if (winsock::inet_addr(host) != INADDR_NONE_VALUE) {
     *dotted = host;
-    return 0;
+    return kLoadOk;
   }
   hostent *entry = winsock::gethostbyname(host);
   if (!entry || !entry->h_addr_list || !entry->h_addr_list[0]) return kHostDoesNotResolve;
   in_addr first;
   std::memcpy(&first, entry->h_addr_list[0], sizeof first);
   *dotted = winsock::inet_ntoa(first);
-  return 0;
+  return kLoadOk;
 }
 
 }  // namespace tarnwick

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "onecall/one_call_result.h"
 #include "platform/sockets.h"
 
 namespace tarnwick {
 namespace {
 
 constexpr int kHostNameLength = 255;
-constexpr int kAllEntriesWritten = -3;
 
 }  // namespace
 
 int GetMyIPAddressImpl(char *buffer, int entrySize, int maxCount) {
   char name[kHostNameLength + 1] = {};
-  if (winsock::gethostname(name, kHostNameLength) == SOCKET_ERROR) return -1;
+  if (winsock::gethostname(name, kHostNameLength) == SOCKET_ERROR) return kHostNameUnreadable;
   hostent *entry = winsock::gethostbyname(name);
-  if (!entry) return -2;
+  if (!entry) return kHostNameUnresolved;
   // An entry below one byte has no room even for the NUL: nothing is
   // written, as with a maxCount of 0.
   if (entrySize < 1) return kAllEntriesWritten;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -343,12 +344,15 @@ int gethostname(char *name, int length) {
 
 }  // namespace winsock
 
-int WaitForSocket(SOCKET s, Readiness readiness, const timeval &wait) {
+int WaitForSocket(SOCKET s, Readiness readiness, std::chrono::microseconds wait) {
+  // Cut to select's longest wait first, so that the seconds fit a 32-bit time_t.
+  const long long us = std::min<long long>(std::max<long long>(wait.count(), 0), kLongestWaitUs);
+  const timeval timeout{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
   winsock::fd_set set;
   winsock::fd_zero(&set);
   winsock::fd_add(s, &set);
   const bool read = readiness == Readiness::kRead;
-  return winsock::select(0, read ? &set : nullptr, read ? nullptr : &set, nullptr, &wait);
+  return winsock::select(0, read ? &set : nullptr, read ? nullptr : &set, nullptr, &timeout);
 }
 
 }  // namespace tarnwick

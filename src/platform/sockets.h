@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
 #include <cstdint>
 
 namespace tarnwick {
@@ -149,10 +150,11 @@ char *inet_ntoa(in_addr address);
 }  // namespace winsock
 
 // Waits until one socket is ready for reading or for writing, or the wait
-// passes: select over that socket alone. 1 ready, 0 the wait passed,
+// passes: select over that socket alone, whose deadline a signal does not
+// move. A wait of 0 or less only looks. 1 ready, 0 the wait passed,
 // SOCKET_ERROR a failure.
 enum class Readiness { kRead, kWrite };
-int WaitForSocket(SOCKET s, Readiness readiness, const timeval &wait);
+int WaitForSocket(SOCKET s, Readiness readiness, std::chrono::microseconds wait);
 
 // Owns one socket (an IPX socket too: it is a UDP socket) and closes it when
 // it goes, so that no way out of an exchange leaves it open. release() hands

@@ -3,17 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "snmp/ber.h"
 #include "snmp/codec_result.h"
 #include "snmp/snmp.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr unsigned char kTagInteger = 0x02;
-constexpr unsigned char kTagOctets = 0x04;
-constexpr unsigned char kTagOid = 0x06;
-constexpr unsigned char kTagSequence = 0x30;
-constexpr int kOperationSet = 3;
 constexpr uint16_t kMaxOctetsKept = 255;  // the handle road's octet values and every community
 // The gmain family's value buffers take an octet answer whole, as far as
 // their capacity goes.
@@ -223,21 +219,23 @@ struct ValueFields {
 
 inline int ReadValue(const unsigned char *&c, const unsigned char *end, unsigned char tag, uint16_t length,
                      const ValueFields &f) {
-  switch (tag) {
-    case 0x01: case 0x02: case 0x41: case 0x42: case 0x43: {
+  switch (ClassOf(tag)) {
+    case ValueClass::kInteger: {
       if (f.signedClass || tag == kTagInteger) return TakeSigned(c, end, f.integer, length);
       uint32_t bits = 0;
       if (TakeUnsigned(c, end, &bits, length) != kCodecOk) return kCodecFailed;
       *f.integer = static_cast<int32_t>(bits);
       return kCodecOk;
     }
-    case 0x04: case 0x40: case 0x44:
+    case ValueClass::kOctets:
       return TakeOctets(c, end, f.octets, length, f.octetLimit);
-    case 0x06:
+    case ValueClass::kOid:
       return TakeOid(c, end, f.oidValue, length);
-    default:
-      return Skip(c, end, length);  // NULL and unknown tags keep no value
+    case ValueClass::kNull:
+    case ValueClass::kNone:
+      break;
   }
+  return Skip(c, end, length);  // NULL and unknown tags keep no value
 }
 
 }  // namespace
@@ -273,7 +271,7 @@ int OIDDecode::ReadOctets(const unsigned char *&cursor, const unsigned char *end
 int OIDDecode::DecodeResponse(SNMP *handle, const unsigned char *data, uint16_t length) {
   const unsigned char *c = data;
   const unsigned char *end = data + length;
-  OCTETS *community = handle->operation == kOperationSet ? &handle->writeCommunity : &handle->readCommunity;
+  OCTETS *community = handle->operation == SNMP_OP_SET ? &handle->writeCommunity : &handle->readCommunity;
   const HeaderFields header{&handle->version,         community,          &handle->answerPduType,
                             &handle->answerRequestId, &handle->errorStatus, &handle->errorIndex};
   uint16_t listLength = 0;

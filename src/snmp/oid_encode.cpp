@@ -3,19 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "snmp/ber.h"
 #include "snmp/codec_result.h"
 #include "snmp/snmp.h"
 
 namespace tarnwick {
 namespace {
 
-constexpr unsigned char kTagInteger = 0x02;
-constexpr unsigned char kTagOctets = 0x04;
-constexpr unsigned char kTagNull = 0x05;
-constexpr unsigned char kTagOid = 0x06;
-constexpr unsigned char kTagSequence = 0x30;
-constexpr unsigned char kTagPduBase = 0xA0;
-constexpr int kOperationSet = 3;
 constexpr size_t kMaxLength = 0xFFFF;  // the longest definite length written
 // The first subidentifier, 40 x arc 0 + arc 1, takes up to six bytes; every
 // further arc up to five.
@@ -23,23 +17,6 @@ constexpr size_t kMaxFirstSize = 6;
 // Up to this many arcs an OID's contents stay below 128 bytes (6 + 5 x 24),
 // so they can be stored in one pass behind a one-byte length.
 constexpr uint16_t kShortOidArcs = 26;
-
-enum class ValueClass { kInteger, kOctets, kNull, kOid, kNone };
-
-ValueClass ClassOf(unsigned char tag) {
-  switch (tag) {
-    case 0x01: case 0x02: case 0x41: case 0x42: case 0x43:
-      return ValueClass::kInteger;
-    case 0x04: case 0x40: case 0x44:
-      return ValueClass::kOctets;
-    case 0x05:
-      return ValueClass::kNull;
-    case 0x06:
-      return ValueClass::kOid;
-    default:
-      return ValueClass::kNone;
-  }
-}
 
 // The helpers below are forced inline: the message encoder then keeps its
 // cursor in a register, which is most of its speed.
@@ -387,7 +364,7 @@ int OIDEncode::EncodeRequest(SNMP *handle, unsigned char *out, uint16_t *length)
   const uint32_t count = static_cast<uint32_t>(handle->itemCount);
   if (count > handle->items.size()) return kCodecFailed;
   const Header h{handle->version,
-                 handle->operation == kOperationSet ? &handle->writeCommunity : &handle->readCommunity,
+                 handle->operation == SNMP_OP_SET ? &handle->writeCommunity : &handle->readCommunity,
                  static_cast<unsigned char>(kTagPduBase | (handle->operation & 0xFF)),
                  handle->requestId,
                  handle->errorStatus,

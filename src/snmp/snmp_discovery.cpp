@@ -3,6 +3,7 @@
 // request-id, until the time-out has passed.
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -153,7 +154,7 @@ int DiscoverIpFrom(SNMP &handle, const char *destination, const char *localAddre
   do {
     const uint32_t elapsed = GetTickCount() - start;
     const uint32_t remaining = elapsed < milliseconds ? milliseconds - elapsed : 0;
-    const timeval wait{static_cast<time_t>(remaining / 1000), static_cast<suseconds_t>(remaining % 1000 * 1000)};
+    const std::chrono::milliseconds wait(remaining);
     if (tarnwick::WaitForSocket(s.get(), tarnwick::Readiness::kRead, wait) <= 0) continue;
 
     int peerLength = sizeof peer;

@@ -37,21 +37,14 @@ struct Run {
 // The handle's wait in microseconds. A negative part counts as 0: the
 // readiness wait takes no negative time, and the nearest sensible reading of
 // a negative wait is "do not wait".
-int64_t WaitMicroseconds(const SNMP &h) {
-  const int64_t seconds = h.waitSeconds < 0 ? 0 : h.waitSeconds;
-  const int64_t micro = h.waitMicroseconds < 0 ? 0 : h.waitMicroseconds;
-  return seconds * 1000000 + micro;
+std::chrono::microseconds WaitMicroseconds(const SNMP &h) {
+  const std::chrono::seconds seconds(h.waitSeconds < 0 ? 0 : h.waitSeconds);
+  const std::chrono::microseconds micro(h.waitMicroseconds < 0 ? 0 : h.waitMicroseconds);
+  return seconds + micro;
 }
 
-timeval ToTimeval(int64_t micro) {
-  timeval tv;
-  tv.tv_sec = static_cast<time_t>(micro / 1000000);
-  tv.tv_usec = static_cast<suseconds_t>(micro % 1000000);
-  return tv;
-}
-
-int64_t ElapsedMicroseconds(SNMP::Clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::microseconds>(SNMP::Clock::now() - since).count();
+std::chrono::microseconds ElapsedMicroseconds(SNMP::Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(SNMP::Clock::now() - since);
 }
 
 // "NNNNNNNN:NNNNNNNNNNNN": the first colon removed, then ten two-character
@@ -138,7 +131,7 @@ int SendAndTakeAnswer(SNMP &h, int *received) {
   (void)h.SendTo(run.socket.get(), h.sendBuffer, h.requestLength, run.destination, run.destinationLength);
 
   const SNMP::Clock::time_point start = SNMP::Clock::now();
-  const int64_t wait = WaitMicroseconds(h);
+  const std::chrono::microseconds wait = WaitMicroseconds(h);
   for (;;) {
     sockaddr_storage sender;
     int senderLength = sizeof sender;
@@ -243,7 +236,7 @@ int SNMP::QuickLoad() {
 }
 
 int SNMP::SendTo(int socket, const unsigned char *data, int length, const sockaddr *to, int toLength) {
-  if (tw::WaitForSocket(socket, tw::Readiness::kWrite, ToTimeval(WaitMicroseconds(*this))) <= 0) return -1;
+  if (tw::WaitForSocket(socket, tw::Readiness::kWrite, WaitMicroseconds(*this)) <= 0) return -1;
   const int sent = to->sa_family == tw::kAF_IPX ? ipx::sendto(socket, data, length, 0, to, toLength)
                                                  : winsock::sendto(socket, data, length, 0, to, toLength);
   return sent == tw::SOCKET_ERROR ? -1 : sent;
@@ -255,9 +248,8 @@ int SNMP::ReceiveFrom(int socket, unsigned char *buffer, int size, sockaddr *fro
   // which a change of the system time does not move. With nothing left the
   // socket is still looked at once, so a wait of 0 takes an answer that has
   // already arrived.
-  int64_t left = WaitMicroseconds(*this) - ElapsedMicroseconds(waitStart);
-  if (left < 0) left = 0;
-  if (tw::WaitForSocket(socket, tw::Readiness::kRead, ToTimeval(left)) <= 0) return -1;
+  const std::chrono::microseconds left = WaitMicroseconds(*this) - ElapsedMicroseconds(waitStart);
+  if (tw::WaitForSocket(socket, tw::Readiness::kRead, left) <= 0) return -1;
   const int n = protocol == SNMP_PROTOCOL_IPX ? ipx::recvfrom(socket, buffer, size, 0, from, fromLength)
                                               : winsock::recvfrom(socket, buffer, size, 0, from, fromLength);
   return n == tw::SOCKET_ERROR ? -1 : n;

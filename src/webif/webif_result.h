@@ -9,16 +9,18 @@
 
 namespace tarnwick {
 
-constexpr int32_t kWebifOk = 0;                   // every object was set
-constexpr int32_t kWebifNotSent = 99;             // the request was not built or not sent
-constexpr int32_t kWebifStatusOk = 200;           // HTTP 200: the device took the request
-constexpr int32_t kWebifUnauthorized = 401;       // HTTP 401: the credentials refused, or no scheme the library uses
-constexpr int32_t kWebifHttpsStepFailed = 1000;   // an HTTPS step failed (unreachable, certificate refused),
-                                                  //   or a set's 200 whose body was not read whole
-constexpr int32_t kWebifDeviceCodeFirst = 1001;   // 1001..1006: the device's code -1..-6 for an object,
-constexpr int32_t kWebifDeviceCodeLast = 1006;    //   1001 for -1
-constexpr int32_t kWebifTypeOutsideTable = 1098;  // a record's type is outside 1..3; nothing sent
-constexpr int32_t kWebifOtherDeviceCode = 1099;   // any other device code but 0
+enum WebifResult : int32_t {
+  kWebifOk = 0,                   // every object was set
+  kWebifNotSent = 99,             // the request was not built or not sent
+  kWebifStatusOk = 200,           // HTTP 200: the device took the request
+  kWebifUnauthorized = 401,       // HTTP 401: the credentials refused, or no scheme the library uses
+  kWebifHttpsStepFailed = 1000,   // an HTTPS step failed (unreachable, certificate refused),
+                                  //   or a set's 200 whose body was not read whole
+  kWebifDeviceCodeFirst = 1001,   // 1001..1006: the device's code -1..-6 for an object,
+  kWebifDeviceCodeLast = 1006,    //   1001 for -1
+  kWebifTypeOutsideTable = 1098,  // a record's type is outside 1..3; nothing sent
+  kWebifOtherDeviceCode = 1099,   // any other device code but 0
+};
 
 }  // namespace tarnwick
 

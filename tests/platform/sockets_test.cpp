@@ -123,6 +123,7 @@ TEST_F(Started, SelectReportsReadinessAndTimesOut) {
 // often it comes: with a signal every 100 ms a wait that started again in
 // full after each would never end.
 TEST_F(Started, WaitsUnderASignalTimerEndWhenTheirTimeIsUp) {
+  using namespace std::chrono_literals;
   sockaddr_in address{};
   SOCKET silent = BoundUdp(&address);
   struct Case {
@@ -130,8 +131,8 @@ TEST_F(Started, WaitsUnderASignalTimerEndWhenTheirTimeIsUp) {
     double seconds;
     std::function<int()> wait;
   } const cases[] = {
-      {"readable, 1 s", 1.0, [&] { return WaitForSocket(silent, Readiness::kRead, timeval{1, 0}); }},
-      {"readable, 0.75 s", 0.75, [&] { return WaitForSocket(silent, Readiness::kRead, timeval{0, 750000}); }},
+      {"readable, 1 s", 1.0, [&] { return WaitForSocket(silent, Readiness::kRead, 1s); }},
+      {"readable, 0.75 s", 0.75, [&] { return WaitForSocket(silent, Readiness::kRead, 750ms); }},
       {"sleep, 1 s", 1.0, [] { Sleep(1000); return 0; }},
   };
   for (const Case &c : cases) {
