@@ -14,8 +14,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr int32_t kGetRequest = 0;
-
 // Points the block at a community buffer. The copy keeps at most the
 // buffer's capacity of characters, so that a longer text is cut rather
 // than written past the buffer (the device then refuses it, and the read
@@ -84,7 +82,7 @@ int Read(SNMP_MSG *msg, GMAIN_VAR *vars, int count, bool toHost, const char *hos
   // none and receive its answer through whatever pointer it holds.
   if (count < 0 || count > kLegacyValueCount || msg->count > static_cast<uint32_t>(count)) return kGmainFailed;
 
-  msg->pduType = kGetRequest;
+  msg->pduType = SNMP_OP_GET;
   msg->requestId = LegacyRequestId;
   AdvanceLegacyRequestId();
   for (int i = 0; i < count; ++i) {
