@@ -41,7 +41,7 @@ struct Exchange {
 };
 
 void LogStepError(CKvDbgOutA *log, const char *step, DWORD code, const std::string &host) {
-  WebTrace(log, kLogLevel, "Error on %s %d (%s)\n", step, static_cast<int>(code), host.c_str());
+  TW_WEB_TRACE(log, kLogLevel, "Error on %s %d (%s)\n", step, static_cast<int>(code), host.c_str());
 }
 
 // A step of the HTTP layer that failed with code: logged, and the exchange
@@ -148,7 +148,7 @@ bool SetCredentials(Exchange &x, const std::string &user, const std::string &pas
     return CredentialsStepFailed(x, "WinHttpQueryAuthSchemes", GetLastError());
   const DWORD scheme = choose_auth_scheme(supported);
   if (scheme == 0) {
-    WebTrace(x.log, kLogLevel, "Error on choose_auth_scheme: %d \n", 0);
+    TW_WEB_TRACE(x.log, kLogLevel, "Error on choose_auth_scheme: %d \n", 0);
     x.result.status = kWebifUnauthorized;
     return false;
   }
@@ -176,16 +176,16 @@ bool SendUntilAnswered(Exchange &x, const std::string &user, const std::string &
       continue;
     }
     if (status == kWebifStatusOk) {
-      WebTrace(log, kLogLevel, "The resource was successfully retrieved.\n");
+      TW_WEB_TRACE(log, kLogLevel, "The resource was successfully retrieved.\n");
       return true;
     }
     if (status != kWebifUnauthorized) {
-      WebTrace(log, kLogLevel, "The status code does not indicate success: %d \n", x.result.status);
+      TW_WEB_TRACE(log, kLogLevel, "The status code does not indicate success: %d \n", x.result.status);
       return false;
     }
-    WebTrace(log, kLogLevel, "The server requires authentication. Sending credentials\n");
+    TW_WEB_TRACE(log, kLogLevel, "The server requires authentication. Sending credentials\n");
     if (previousWas401) {
-      WebTrace(log, kLogLevel, "Two consecutive 401\n");
+      TW_WEB_TRACE(log, kLogLevel, "Two consecutive 401\n");
       x.result.status = kWebifUnauthorized;
       return false;
     }

@@ -15,7 +15,7 @@ namespace {
 // on a debug-output object made for this line alone.
 void LogConversionError(const char *what) {
   std::unique_ptr<CKvDbgOutA> log(new CKvDbgOutA);
-  if (log->Open("TIDE")) WebTrace(log.get(), kExceptionLogLevel, "JsonStrConvertToObject Error : %s\n", what);
+  if (log->Open("TIDE")) TW_WEB_TRACE(log.get(), kExceptionLogLevel, "JsonStrConvertToObject Error : %s\n", what);
   log->Close();
 }
 

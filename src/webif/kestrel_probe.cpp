@@ -71,7 +71,7 @@ bool check_kestrel_support(SNMP *handle) {
   if (handle->HasAddressInfo()) probe->SetAddressInfo(handle->GetAddressInfo());
 
   if (probe->Load() != 0) {
-    WebTrace(log.get(), kLogLevel, "Get KESTREL_ALL_CAPABILITY failed.\n");
+    TW_WEB_TRACE(log.get(), kLogLevel, "Get KESTREL_ALL_CAPABILITY failed.\n");
     return false;
   }
   probe->GetItemRecord(0, &record);
@@ -83,7 +83,7 @@ bool check_kestrel_support(SNMP *handle) {
   // rather than being walked as bytes.
   const bool supported = record.type == SNMP_TYPE_OCTETS &&
                          ParseCapabilityTlv(reinterpret_cast<const unsigned char *>(record.value), record.length);
-  WebTrace(log.get(), kLogLevel, supported ? "Kestrel Support.\n" : "Kestrel Not Support.\n");
+  TW_WEB_TRACE(log.get(), kLogLevel, "%s\n", supported ? "Kestrel Support." : "Kestrel Not Support.");
   return supported;
 }
 

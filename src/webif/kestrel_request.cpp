@@ -20,16 +20,16 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
   try {
     std::string document;
     if (!JsonObjectConvertToStr(document, std::move(items))) {
-      WebTrace(log.get(), kLogLevel, "Json convert failed.\n");
+      TW_WEB_TRACE(log.get(), kLogLevel, "Json convert failed.\n");
       return result;
     }
     const std::string utf8 = AnsiToUtf8(document);
-    WebTrace(log.get(), kLogLevel, "http_request data: %s\n", utf8.c_str());
+    TW_WEB_TRACE(log.get(), kLogLevel, "http_request data: %s\n", utf8.c_str());
 
     HTTP_RESULT answer = http_request(VERB_POST, KESTREL_MIB_PATH, host, std::move(user), std::move(password), utf8);
     result.status = answer.status;
     result.complete = answer.ok;
-    WebTrace(log.get(), kLogLevel, "http_request finished. status_code: %d, Response: %s\n", result.status,
+    TW_WEB_TRACE(log.get(), kLogLevel, "http_request finished. status_code: %d, Response: %s\n", result.status,
              answer.response.c_str());
     if (!answer.ok || answer.status != kWebifStatusOk) return result;
 
@@ -41,7 +41,7 @@ KESTREL_RESULT kestrel_request(const std::string &host, std::string user, std::s
   } catch (const std::bad_alloc &) {
     throw;  // exhausted memory is the caller's, never a code
   } catch (const std::exception &e) {
-    WebTrace(log.get(), kExceptionLogLevel, "kestrel_request Error : %s\n", e.what());
+    TW_WEB_TRACE(log.get(), kExceptionLogLevel, "kestrel_request Error : %s\n", e.what());
   }
   return result;
 }
@@ -53,9 +53,9 @@ int32_t kestrel_failure(const KESTREL_RESULT &r) {
 
 void log_entry_status(CKvDbgOutA *log, const OID_STATUS &entry) {
   if (entry.code != 0)
-    WebTrace(log, kLogLevel, "OID:%s   status:Error   Error code:%d\n", entry.key.c_str(), entry.code);
+    TW_WEB_TRACE(log, kLogLevel, "OID:%s   status:Error   Error code:%d\n", entry.key.c_str(), entry.code);
   else
-    WebTrace(log, kLogLevel, "OID:%s   status:Success\n", entry.key.c_str());
+    TW_WEB_TRACE(log, kLogLevel, "OID:%s   status:Success\n", entry.key.c_str());
 }
 
 int32_t kestrel_code_to_result(int32_t code) {

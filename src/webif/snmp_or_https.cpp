@@ -26,12 +26,12 @@ int32_t send_snmp_items(SNMP *handle, const std::string &user, const std::string
   WebLog log;
   std::string host;
   if (handle->HasAddressInfo()) {
-    WebTrace(log.get(), kLogLevel, "Get V6 Address\n");
+    TW_WEB_TRACE(log.get(), kLogLevel, "Get V6 Address\n");
     // A record whose address has no numeric text leaves nothing to send
     // to: the request is not built.
     if (!NumericHostOf(handle->GetAddressInfo(), &host)) return kWebifNotSent;
   } else {
-    WebTrace(log.get(), kLogLevel, "Get V4 Address\n");
+    TW_WEB_TRACE(log.get(), kLogLevel, "Get V4 Address\n");
     host = handle->GetAddress();
   }
 
