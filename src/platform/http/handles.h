@@ -94,16 +94,14 @@ struct Request : Handle {
   size_t offset = 0;                     // bytes of it read
   DWORD bodyError = 0;                   // the body stopped short with this code
 
-  // The bound of each answer's body, from the end of its headers
-  // (bodyStart) on; 0: none.
-  std::chrono::milliseconds bodyLimit{0};
-  Clock::time_point bodyStart;
-  // The bound of the wait for each request's final answer, headers and
-  // interim answers included, from the end of the request (headerStart,
-  // once awaitingAnswer) on; 0: none.
-  std::chrono::milliseconds headerLimit{0};
+  // The bound of each of an answer's two phases (0: none): the wait for
+  // each request's final answer, headers and interim answers included, from
+  // the end of the request (headerStart, once awaitingAnswer) on; then the
+  // answer's body, from the end of its headers (bodyStart) on.
+  std::chrono::milliseconds phaseLimit{0};
   bool awaitingAnswer = false;
   Clock::time_point headerStart;
+  Clock::time_point bodyStart;
 
   // How long nothing may move once a request is going out (0: no bound):
   // sendStall while its body is still going out, receiveStall while its

@@ -93,7 +93,7 @@ bool SocketsMoved(Request *r) {
 int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow) {
   Request *r = static_cast<Request *>(user);
   const Clock::time_point now = Clock::now();
-  if (r->bodyLimit.count() > 0 && r->headersComplete && now - r->bodyStart >= r->bodyLimit) {
+  if (r->phaseLimit.count() > 0 && r->headersComplete && now - r->bodyStart >= r->phaseLimit) {
     r->timedOut = true;
     return 1;
   }
@@ -103,7 +103,7 @@ int OnProgress(void *user, curl_off_t, curl_off_t dlnow, curl_off_t ultotal, cur
     r->awaitingAnswer = true;  // the request is out: the wait for its answer starts
     r->headerStart = now;
   }
-  if (r->headerLimit.count() > 0 && r->awaitingAnswer && now - r->headerStart >= r->headerLimit) {
+  if (r->phaseLimit.count() > 0 && r->awaitingAnswer && now - r->headerStart >= r->phaseLimit) {
     r->timedOut = true;
     return 1;
   }
@@ -191,10 +191,9 @@ void Prepare(Request *r, DWORD scheme, curl_slist *headers, const char *body, DW
   // sends a byte now and then would hold the caller without end: the
   // answer's headers, interim answers included, and then its body each get
   // the four time-outs together as a whole (20 s at the library's 5 s).
-  r->bodyLimit = r->headerLimit = std::chrono::milliseconds(0);
+  r->phaseLimit = std::chrono::milliseconds(0);
   if (bounded && t.send > 0 && t.receive > 0) {
-    r->bodyLimit = r->headerLimit =
-        std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
+    r->phaseLimit = std::chrono::milliseconds(static_cast<int64_t>(t.resolve) + t.connect + t.send + t.receive);
   }
   // A second send of one request (the NTLM fallback) starts with no answer.
   r->headersComplete = r->interim = r->awaitingAnswer = r->timedOut = r->sendStalled = false;
